@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// A monitor's bounds in desktop coordinates, in the order the main window lists them.
+struct TMonitorRect {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+};
+
+// A 24-bit image: three bytes per pixel in the order blue, green, red; rows from the
+// top, each Width * 3 bytes with no padding.
+struct TReducedImage {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::vector<std::uint8_t> Pixels;
+
+    std::uint8_t* Row(std::int32_t y) { return Pixels.data() + static_cast<std::size_t>(y) * Width * 3; }
+    const std::uint8_t* Row(std::int32_t y) const
+    {
+        return Pixels.data() + static_cast<std::size_t>(y) * Width * 3;
+    }
+};
+
+// Port to the platform's screen grab. The engine sizes the image once (a quarter of the
+// first monitor's width and height); the backend fills it with the monitor's picture
+// reduced to exactly that size.
+class IScreenGrabber {
+public:
+    virtual ~IScreenGrabber() = default;
+    // Grabs Monitor and reduces it into Image (size already set). False when nothing was grabbed.
+    virtual bool Grab(const TMonitorRect& Monitor, TReducedImage& Image) = 0;
+    // True when this backend can grab at all (false for the do-nothing backend).
+    virtual bool Available() const = 0;
+};

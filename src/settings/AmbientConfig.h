@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "settings/Color.h"
+#include "settings/ImageEdgeColors.h"
+
+// Wiring direction of the strip; stored in config.ini as its number.
+enum class TStripDirection : std::uint8_t { sdClockwise = 0, sdCounterClockwise = 1 };
+
+// Every persistent setting of the program and its INI file, config.ini.
+// Core modules never reach a global instance: they are handed the object they use.
+class TAmbientConfig {
+public:
+    explicit TAmbientConfig(std::string AFileName = "config.ini");
+
+    // Sets every field to its default; the edge colour scheme is left alone.
+    void ResetDefaults();
+    // Reads config.ini (migrating a legacy file first; writing defaults when none exists).
+    void Load();
+    // Writes every key atomically; throws std::runtime_error("Unable to write to <path>").
+    void Save() const;
+
+    std::string FFileName;
+    std::string ESP32IP;
+    std::uint16_t ESP32Port = 10080;
+    std::int32_t LEDCountLeft = 20;
+    std::int32_t LEDCountTop = 33;
+    std::int32_t LEDCountRight = 20;
+    std::int32_t LEDCountBottom = 37;
+    bool HasLedLayoutFromDevice = false;
+    TStripDirection Direction = TStripDirection::sdClockwise;
+    std::string DeviceID;
+    std::int32_t AutoOffSecs = 0;
+    bool HasIndicator = false;
+    bool IndicatorEnabled = false;
+    TColor IndicatorColor = 0;
+    double Saturation = 1.0;
+    double Brightness = 1.0;
+    std::int32_t SolidColorBrightness = 60;
+    std::int32_t SyncMode = 1;
+    std::int32_t DefaultScreen = 0;
+    std::int32_t VisualizerMode = 0;
+    std::int32_t SectionIndex = 1;
+    std::int32_t EffectIndex = 1;
+    std::array<std::int32_t, 7> SectionSubIndex{};
+    std::array<TColor, 6> CustColors{}; // indices 1..5 used; 0 unused
+    TImageEdgeColors ImageEdgeColors;
+    bool HotkeyToggleEnabled = false;
+    std::uint16_t HotkeyToggle = 0;
+    std::int32_t Language = 0;
+};
