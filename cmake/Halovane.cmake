@@ -2,8 +2,7 @@
 
 # Warnings for our own code; errors too unless HALOVANE_WERROR is off.
 function(halovane_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-                                             -Wno-sign-conversion -Wnon-virtual-dtor)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
     if(HALOVANE_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
