@@ -1,6 +1,52 @@
 #include "settings/AmbientConfig.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
 #include <utility>
+
+#include "settings/AppConstants.h"
+#include "settings/ConfigPaths.h"
+#include "settings/IniFile.h"
+
+namespace {
+
+constexpr const char* kNetwork = "Network";
+constexpr const char* kDevice = "Device";
+constexpr const char* kLed = "LED";
+constexpr const char* kDisplay = "Display";
+constexpr const char* kHotkey = "Hotkey";
+
+constexpr std::int32_t kSyncModeMin = 1;
+constexpr std::int32_t kSyncModeMax = 4;
+constexpr std::int32_t kSolidBrightnessMin = 50;
+constexpr std::int32_t kSolidBrightnessMax = 100;
+constexpr std::int32_t kPortMax = 65535;
+
+std::string SubIndexKey(std::size_t i)
+{
+    return "SectionSubIndex_" + std::to_string(i);
+}
+std::string CustColorKey(std::size_t i)
+{
+    return "CustColors_" + std::to_string(i);
+}
+
+// Colours are stored as the signed decimal of 0x00BBGGRR; only the low 24 bits are a colour.
+TColor ReadColor(const TIniFile& ini, const char* section, const std::string& key, TColor current)
+{
+    const auto value = ini.ReadInteger(section, key, static_cast<std::int32_t>(current));
+    return static_cast<TColor>(value) & 0xFFFFFFu;
+}
+
+void WriteColor(TIniFile& ini, const char* section, const std::string& key, TColor value)
+{
+    ini.WriteInteger(section, key, static_cast<std::int32_t>(value));
+}
+
+} // namespace
 
 TAmbientConfig::TAmbientConfig(std::string AFileName) : FFileName(std::move(AFileName))
 {
@@ -31,12 +77,123 @@ void TAmbientConfig::ResetDefaults()
     SectionIndex = 1;
     EffectIndex = 1;
     SectionSubIndex.fill(1);
-    CustColors = {0, 0xFFCC99, 0xFFE5CC, 0xFFFFFF, 0xCCE8FF, 0x99CCFF};
+    CustColors = CustColorArray;
     HotkeyToggleEnabled = false;
     HotkeyToggle = 0;
     Language = 0;
 }
 
-void TAmbientConfig::Load() {}
+void TAmbientConfig::Load()
+{
+    EnsureConfigMigrated(FFileName);
+    const auto path = GetConfigPath(FFileName);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        Save(); // first start: every key with its default
+        return;
+    }
+    try {
+        LoadFrom(TIniFile(path));
+    } catch (const std::runtime_error&) {
+        // An unreadable file leaves the defaults; the next save reports the problem.
+    }
+}
 
-void TAmbientConfig::Save() const {}
+void TAmbientConfig::LoadFrom(const TIniFile& AIni)
+{
+    ESP32IP = AIni.ReadString(kNetwork, "IP", ESP32IP);
+    DeviceID = AIni.ReadString(kDevice, "DeviceID", DeviceID);
+    AutoOffSecs = AIni.ReadInteger(kDevice, "AutoOffSecs", AutoOffSecs);
+    // The port is only written back; a value that does not fit keeps the default.
+    const auto port = AIni.ReadInteger(kNetwork, "Port", ESP32Port);
+    if (port >= 0 && port <= kPortMax) {
+        ESP32Port = static_cast<std::uint16_t>(port);
+    }
+    HasIndicator = AIni.ReadBool(kDevice, "HasIndicator", HasIndicator);
+    IndicatorEnabled = AIni.ReadBool(kDevice, "IndicatorEnabled", IndicatorEnabled);
+    IndicatorColor = ReadColor(AIni, kDevice, "IndicatorColor", IndicatorColor);
+    LEDCountLeft = AIni.ReadInteger(kLed, "Left", LEDCountLeft);
+    LEDCountTop = AIni.ReadInteger(kLed, "Top", LEDCountTop);
+    LEDCountRight = AIni.ReadInteger(kLed, "Right", LEDCountRight);
+    LEDCountBottom = AIni.ReadInteger(kLed, "Bottom", LEDCountBottom);
+    const auto direction =
+        AIni.ReadInteger(kLed, "Direction", static_cast<std::int32_t>(Direction));
+    Direction = static_cast<TStripDirection>(static_cast<std::uint32_t>(direction) & 0xFFu);
+    SyncMode =
+        std::clamp(AIni.ReadInteger(kDisplay, "SyncMode", SyncMode), kSyncModeMin, kSyncModeMax);
+    DefaultScreen = AIni.ReadInteger(kDisplay, "DefaultScreen", DefaultScreen);
+    Saturation = AIni.ReadFloat(kDisplay, "Saturation", Saturation);
+    Brightness = AIni.ReadFloat(kDisplay, "Brightness", Brightness);
+    SolidColorBrightness =
+        std::clamp(AIni.ReadInteger(kDisplay, "SolidColorBrightness", SolidColorBrightness),
+                   kSolidBrightnessMin, kSolidBrightnessMax);
+    VisualizerMode = AIni.ReadInteger(kDisplay, "VisualizerMode", VisualizerMode);
+    SectionIndex = AIni.ReadInteger(kDisplay, "SectionIndex", SectionIndex);
+    for (std::size_t i = 0; i < SectionSubIndex.size(); ++i) {
+        SectionSubIndex[i] = AIni.ReadInteger(kDisplay, SubIndexKey(i), SectionSubIndex[i]);
+    }
+    EffectIndex = AIni.ReadInteger(kDisplay, "EffectIndex", EffectIndex);
+    for (std::size_t i = 1; i < CustColors.size(); ++i) {
+        CustColors[i] = ReadColor(AIni, kDisplay, CustColorKey(i), CustColors[i]);
+    }
+    // The stored text carries colours only: a loaded scheme starts from zeros, names empty.
+    const auto edgeText = AIni.ReadString(kDisplay, "EdgeColors", "");
+    if (!edgeText.empty()) {
+        TImageEdgeColors scheme;
+        StringToTImageEdgeColors(edgeText, scheme);
+        ImageEdgeColors = scheme;
+    }
+    HotkeyToggleEnabled = AIni.ReadBool(kHotkey, "ToggleEnabled", HotkeyToggleEnabled);
+    const auto toggle = AIni.ReadInteger(kHotkey, "Toggle", HotkeyToggle);
+    HotkeyToggle = static_cast<std::uint16_t>(static_cast<std::uint32_t>(toggle) & 0xFFFFu);
+    Language = AIni.ReadInteger(kDevice, "Language", Language);
+}
+
+void TAmbientConfig::Save() const
+{
+    EnsureConfigDirectory();
+    const auto path = GetConfigPath(FFileName);
+    TIniFile ini;
+    try {
+        ini = TIniFile(path);
+    } catch (const std::runtime_error&) {
+        // Writing over a file we could not read would lose its other lines.
+        throw std::runtime_error("Unable to write to " + path);
+    }
+    SaveTo(ini);
+    ini.UpdateFile();
+}
+
+void TAmbientConfig::SaveTo(TIniFile& AIni) const
+{
+    AIni.WriteString(kNetwork, "IP", ESP32IP);
+    AIni.WriteString(kDevice, "DeviceID", DeviceID);
+    AIni.WriteInteger(kDevice, "AutoOffSecs", AutoOffSecs);
+    AIni.WriteInteger(kNetwork, "Port", ESP32Port);
+    AIni.WriteBool(kDevice, "HasIndicator", HasIndicator);
+    AIni.WriteBool(kDevice, "IndicatorEnabled", IndicatorEnabled);
+    WriteColor(AIni, kDevice, "IndicatorColor", IndicatorColor);
+    AIni.WriteInteger(kLed, "Left", LEDCountLeft);
+    AIni.WriteInteger(kLed, "Top", LEDCountTop);
+    AIni.WriteInteger(kLed, "Right", LEDCountRight);
+    AIni.WriteInteger(kLed, "Bottom", LEDCountBottom);
+    AIni.WriteInteger(kLed, "Direction", static_cast<std::int32_t>(Direction));
+    AIni.WriteInteger(kDisplay, "SyncMode", SyncMode);
+    AIni.WriteInteger(kDisplay, "DefaultScreen", DefaultScreen);
+    AIni.WriteFloat(kDisplay, "Saturation", Saturation);
+    AIni.WriteFloat(kDisplay, "Brightness", Brightness);
+    AIni.WriteInteger(kDisplay, "SolidColorBrightness", SolidColorBrightness);
+    AIni.WriteInteger(kDisplay, "VisualizerMode", VisualizerMode);
+    AIni.WriteInteger(kDisplay, "SectionIndex", SectionIndex);
+    for (std::size_t i = 0; i < SectionSubIndex.size(); ++i) {
+        AIni.WriteInteger(kDisplay, SubIndexKey(i), SectionSubIndex[i]);
+    }
+    AIni.WriteInteger(kDisplay, "EffectIndex", EffectIndex);
+    for (std::size_t i = 1; i < CustColors.size(); ++i) {
+        WriteColor(AIni, kDisplay, CustColorKey(i), CustColors[i]);
+    }
+    AIni.WriteString(kDisplay, "EdgeColors", TImageEdgeColorsToString(ImageEdgeColors));
+    AIni.WriteBool(kHotkey, "ToggleEnabled", HotkeyToggleEnabled);
+    AIni.WriteInteger(kHotkey, "Toggle", HotkeyToggle);
+    AIni.WriteInteger(kDevice, "Language", Language);
+}

@@ -7,6 +7,8 @@
 #include "settings/Color.h"
 #include "settings/ImageEdgeColors.h"
 
+class TIniFile;
+
 // Wiring direction of the strip; stored in config.ini as its number.
 enum class TStripDirection : std::uint8_t { sdClockwise = 0, sdCounterClockwise = 1 };
 
@@ -22,6 +24,10 @@ public:
     void Load();
     // Writes every key atomically; throws std::runtime_error("Unable to write to <path>").
     void Save() const;
+    // Reads every key from an INI file already in memory, with the clamps of Load.
+    void LoadFrom(const TIniFile& AIni);
+    // Writes every key into an INI file in memory, in the file's fixed key order.
+    void SaveTo(TIniFile& AIni) const;
 
     std::string FFileName;
     std::string ESP32IP;

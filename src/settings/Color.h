@@ -6,9 +6,18 @@
 using TColor = std::uint32_t;
 
 // Channel access in the 0x00BBGGRR layout.
-constexpr std::uint8_t GetRValue(TColor c) noexcept { return static_cast<std::uint8_t>(c & 0xFFu); }
-constexpr std::uint8_t GetGValue(TColor c) noexcept { return static_cast<std::uint8_t>((c >> 8) & 0xFFu); }
-constexpr std::uint8_t GetBValue(TColor c) noexcept { return static_cast<std::uint8_t>((c >> 16) & 0xFFu); }
+constexpr std::uint8_t GetRValue(TColor c) noexcept
+{
+    return static_cast<std::uint8_t>(c & 0xFFu);
+}
+constexpr std::uint8_t GetGValue(TColor c) noexcept
+{
+    return static_cast<std::uint8_t>((c >> 8) & 0xFFu);
+}
+constexpr std::uint8_t GetBValue(TColor c) noexcept
+{
+    return static_cast<std::uint8_t>((c >> 16) & 0xFFu);
+}
 
 // Packs three channels into a colour.
 constexpr TColor RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept

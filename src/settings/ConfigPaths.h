@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// The per-user settings folder: APPDATA when set, else $XDG_CONFIG_HOME, else ~/.config,
+// followed by "Prismatek"; no trailing separator.
+std::string GetConfigDirectory();
+// The settings folder joined with AFileName.
+std::string GetConfigPath(const std::string& AFileName);
+// The folder of the running executable joined with AFileName (where older versions kept it).
+std::string GetLegacyConfigPath(const std::string& AFileName);
+// Creates the settings folder and missing parents; false when it still does not exist.
+bool EnsureConfigDirectory();
+// Copies a legacy settings file into the settings folder unless one is already there.
+void EnsureConfigMigrated(const std::string& AFileName);

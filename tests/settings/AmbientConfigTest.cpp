@@ -1,0 +1,331 @@
+#include "settings/AmbientConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "FileSizeLimit.h"
+#include "FileText.h"
+#include "TempFolder.h"
+#include "settings/ConfigPaths.h"
+#include "settings/IniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ZeroList(int count)
+{
+    std::string out = "\"";
+    for (int i = 0; i < count; ++i) {
+        out += (i > 0 ? ",000000" : "000000");
+    }
+    return out + "\"";
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The message Save gives for the file of the current APPDATA.
+std::string WriteError()
+{
+    return "Unable to write to " + GetConfigPath("config.ini");
+}
+
+} // namespace
+
+class AmbientConfigTest : public ::testing::Test {
+protected:
+    TTempAppData FAppData;
+};
+
+TEST_F(AmbientConfigTest, FirstStartWritesEveryKeyWithItsDefault)
+{
+    TAmbientConfig config;
+    config.Load();
+    EXPECT_EQ(GetConfigDirectory(), (FAppData.Path() / "Prismatek").string());
+    ASSERT_TRUE(fs::is_regular_file(FAppData.ConfigFile()));
+    const std::string expected = "[Network]\n"
+                                 "IP=192.168.2.65\n"
+                                 "Port=10080\n"
+                                 "[Device]\n"
+                                 "DeviceID=\n"
+                                 "AutoOffSecs=0\n"
+                                 "HasIndicator=0\n"
+                                 "IndicatorEnabled=0\n"
+                                 "IndicatorColor=0\n"
+                                 "Language=0\n"
+                                 "[LED]\n"
+                                 "Left=20\n"
+                                 "Top=33\n"
+                                 "Right=20\n"
+                                 "Bottom=37\n"
+                                 "Direction=0\n"
+                                 "[Display]\n"
+                                 "SyncMode=1\n"
+                                 "DefaultScreen=0\n"
+                                 "Saturation=1\n"
+                                 "Brightness=1\n"
+                                 "SolidColorBrightness=60\n"
+                                 "VisualizerMode=0\n"
+                                 "SectionIndex=1\n"
+                                 "SectionSubIndex_0=1\n"
+                                 "SectionSubIndex_1=1\n"
+                                 "SectionSubIndex_2=1\n"
+                                 "SectionSubIndex_3=1\n"
+                                 "SectionSubIndex_4=1\n"
+                                 "SectionSubIndex_5=1\n"
+                                 "SectionSubIndex_6=1\n"
+                                 "EffectIndex=1\n"
+                                 "CustColors_1=16764057\n"
+                                 "CustColors_2=16770508\n"
+                                 "CustColors_3=16777215\n"
+                                 "CustColors_4=13428991\n"
+                                 "CustColors_5=10079487\n"
+                                 "EdgeColors=000000," +
+                                 ZeroList(15) + "," + ZeroList(30) + "," + ZeroList(15) + "," +
+                                 ZeroList(30) +
+                                 "\n"
+                                 "[Hotkey]\n"
+                                 "ToggleEnabled=0\n"
+                                 "Toggle=0\n";
+    EXPECT_EQ(ReadFileText(FAppData.ConfigFile()), expected);
+
+    TAmbientConfig again;
+    again.Load();
+    EXPECT_EQ(again.CustColors[1], 0xFFCC99u);
+    EXPECT_EQ(again.LEDCountBottom, 37);
+}
+
+TEST(ConfigDirectory, FollowsAppDataThenXdgThenHome)
+{
+    using Env = std::optional<std::string>;
+    struct Case {
+        Env appData, xdg, home;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"/a", "/x", "/h", "/a/Prismatek"},
+        {"/a/", std::nullopt, "/h", "/a/Prismatek"},
+        {"", "/x", "/h", "/x/Prismatek"},
+        {std::nullopt, "/x", "/h", "/x/Prismatek"},
+        {std::nullopt, "", "/h", "/h/.config/Prismatek"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const TEnvGuard appData("APPDATA", c.appData);
+        const TEnvGuard xdg("XDG_CONFIG_HOME", c.xdg);
+        const TEnvGuard home("HOME", c.home);
+        EXPECT_EQ(GetConfigDirectory(), c.expected);
+        EXPECT_EQ(GetConfigPath("config.ini"), c.expected + "/config.ini");
+    }
+}
+
+TEST_F(AmbientConfigTest, LegacyFileIsCopiedOnceAndLeftInPlace)
+{
+    // A name of its own, so no other test running beside this one sees the file.
+    const auto name = "legacy-" + std::to_string(::getpid()) + ".ini";
+    const fs::path legacy = GetLegacyConfigPath(name);
+    struct Remove {
+        fs::path path;
+        ~Remove() { fs::remove(path); }
+    } cleanup{legacy};
+    EXPECT_EQ(legacy.parent_path(), fs::read_symlink("/proc/self/exe").parent_path());
+    WriteFileText(legacy, "[LED]\nLeft=11\n");
+
+    TAmbientConfig first(name);
+    first.Load();
+    EXPECT_EQ(first.LEDCountLeft, 11);
+    EXPECT_EQ(ReadFileText(GetConfigPath(name)), "[LED]\nLeft=11\n") << "copied, not rewritten";
+
+    WriteFileText(legacy, "[LED]\nLeft=12\n");
+    TAmbientConfig second(name);
+    second.Load();
+    EXPECT_EQ(second.LEDCountLeft, 11);
+    EXPECT_TRUE(fs::exists(legacy));
+}
+
+TEST_F(AmbientConfigTest, LoadAppliesClampsRangesAndNumberRules)
+{
+    using Field = std::function<long long(const TAmbientConfig&)>;
+    const Field syncMode = [](const TAmbientConfig& c) { return c.SyncMode; };
+    const Field solid = [](const TAmbientConfig& c) { return c.SolidColorBrightness; };
+    const Field port = [](const TAmbientConfig& c) { return c.ESP32Port; };
+    const Field direction = [](const TAmbientConfig& c) { return static_cast<int>(c.Direction); };
+    const Field toggle = [](const TAmbientConfig& c) { return c.HotkeyToggle; };
+    const Field indicator = [](const TAmbientConfig& c) { return c.HasIndicator ? 1 : 0; };
+    const Field indColor = [](const TAmbientConfig& c) { return c.IndicatorColor; };
+    const Field left = [](const TAmbientConfig& c) { return c.LEDCountLeft; };
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+        Field field;
+        long long expected;
+    };
+    const std::vector<Case> cases = {
+        {"Display", "SyncMode", "9", syncMode, 4},
+        {"Display", "SyncMode", "0", syncMode, 1},
+        {"Display", "SyncMode", "-7", syncMode, 1},
+        {"Display", "SyncMode", "3", syncMode, 3},
+        {"Display", "SolidColorBrightness", "20", solid, 50},
+        {"Display", "SolidColorBrightness", "180", solid, 100},
+        {"Display", "SolidColorBrightness", "75", solid, 75},
+        {"Network", "Port", "70000", port, 10080},
+        {"Network", "Port", "-1", port, 10080},
+        {"Network", "Port", "65535", port, 65535},
+        {"Network", "Port", "0", port, 0},
+        {"LED", "Direction", "257", direction, 1},
+        {"Hotkey", "Toggle", "$12345", toggle, 0x2345},
+        {"Device", "HasIndicator", "yes", indicator, 0},
+        {"Device", "HasIndicator", "2", indicator, 1},
+        {"Device", "IndicatorColor", "-1", indColor, 0xFFFFFF},
+        {"led", "LEFT", "$10", left, 16},
+        {"LED", "Left", "ten", left, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        WriteFileText(FAppData.ConfigFile(),
+                      std::string("[") + c.section + "]\n" + c.key + "=" + c.value + "\n");
+        TAmbientConfig config;
+        config.Load();
+        EXPECT_EQ(c.field(config), c.expected);
+    }
+}
+
+TEST_F(AmbientConfigTest, FileWithoutHotkeySectionLeavesTheHotKeyOff)
+{
+    WriteFileText(FAppData.ConfigFile(), "[LED]\nLeft=7\n[Display]\nBrightness=0,5\n");
+    TAmbientConfig config;
+    config.HotkeyToggleEnabled = true; // Load starts from the current values
+    config.ResetDefaults();
+    config.Load();
+    EXPECT_FALSE(config.HotkeyToggleEnabled);
+    EXPECT_EQ(config.HotkeyToggle, 0);
+    EXPECT_EQ(config.LEDCountLeft, 7);
+    EXPECT_EQ(config.Brightness, 0.5);
+}
+
+TEST_F(AmbientConfigTest, SaveKeepsForeignLinesAndUpdatesKeysInPlace)
+{
+    WriteFileText(FAppData.ConfigFile(), "; my notes\r\n"
+                                         "[LED]\r\n"
+                                         "Left=5\r\n"
+                                         "Custom=keep\r\n"
+                                         "\r\n"
+                                         "[Plugins]\r\n"
+                                         "Foo=bar\r\n");
+    TAmbientConfig config;
+    config.Load();
+    EXPECT_EQ(config.LEDCountLeft, 5);
+    config.LEDCountLeft = 6;
+    config.Brightness = 0.73;
+    config.Save();
+
+    const auto text = ReadFileText(FAppData.ConfigFile());
+    const auto lines = Lines(text);
+    ASSERT_GE(lines.size(), 11u);
+    const std::vector<std::string> head(lines.begin(), lines.begin() + 11);
+    EXPECT_EQ(head,
+              (std::vector<std::string>{"; my notes\r", "[LED]\r", "Left=6\r", "Custom=keep\r",
+                                        "Top=33\r", "Right=20\r", "Bottom=37\r", "Direction=0\r",
+                                        "\r", "[Plugins]\r", "Foo=bar\r"}));
+    EXPECT_NE(text.find("\r\nBrightness=0.73\r\n"), std::string::npos);
+
+    TAmbientConfig reread;
+    reread.Load();
+    EXPECT_EQ(reread.LEDCountLeft, 6);
+    EXPECT_EQ(reread.Brightness, 0.73);
+}
+
+TEST_F(AmbientConfigTest, ConfigPathThatIsAFolderCannotBeWritten)
+{
+    fs::create_directories(FAppData.ConfigFile() / "inside");
+    TAmbientConfig config;
+    config.Load(); // not a file: the defaults stand
+    EXPECT_EQ(config.LEDCountTop, 33);
+    try {
+        config.Save();
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), WriteError());
+    }
+    EXPECT_TRUE(fs::is_directory(FAppData.ConfigFile() / "inside"));
+    EXPECT_EQ(FolderEntries(FAppData.ConfigFile().parent_path()),
+              std::vector<std::string>{"config.ini"});
+}
+
+TEST_F(AmbientConfigTest, FolderPathThroughAFileStopsTheFirstStart)
+{
+    const auto blocker = FAppData.Path() / "blocker";
+    WriteFileText(blocker, "not a folder");
+    const TEnvGuard appData("APPDATA", blocker.string());
+    TAmbientConfig config;
+    try {
+        config.Load();
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Unable to write to " + (blocker / "Prismatek" / "config.ini").string());
+    }
+    EXPECT_EQ(ReadFileText(blocker), "not a folder");
+}
+
+TEST_F(AmbientConfigTest, FullDiskLeavesTheOldFileWhole)
+{
+    TAmbientConfig config;
+    config.Load();
+    const auto before = ReadFileText(FAppData.ConfigFile());
+    config.DeviceID = std::string(2000, 'D');
+    try {
+        const TFileSizeLimit diskFull(before.size());
+        config.Save();
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), WriteError());
+    }
+    EXPECT_EQ(ReadFileText(FAppData.ConfigFile()), before);
+    EXPECT_EQ(FolderEntries(FAppData.ConfigFile().parent_path()),
+              std::vector<std::string>{"config.ini"});
+}
+
+TEST_F(AmbientConfigTest, EdgeColorsRoundTripAndAnEmptyValueKeepsTheScheme)
+{
+    TAmbientConfig writer;
+    writer.ImageEdgeColors = DefaultEdgeColors[7];
+    writer.Save();
+    TAmbientConfig reader;
+    reader.Load();
+    auto expected = DefaultEdgeColors[7];
+    expected.ColorNameCN.clear();
+    expected.ColorNameEN.clear();
+    expected.ColorNameTW.clear();
+    EXPECT_EQ(reader.ImageEdgeColors, expected);
+
+    struct Case {
+        const char* value;
+        bool keeps;
+    };
+    for (const Case c : {Case{"", true}, Case{"  ", true}, Case{"1,\"2\",\"3\",\"4\"", false}}) {
+        SCOPED_TRACE(c.value);
+        WriteFileText(FAppData.ConfigFile(),
+                      std::string("[Display]\nEdgeColors=") + c.value + "\n");
+        TAmbientConfig config;
+        config.ImageEdgeColors = DefaultEdgeColors[3];
+        config.Load();
+        EXPECT_EQ(config.ImageEdgeColors, c.keeps ? DefaultEdgeColors[3] : TImageEdgeColors{});
+    }
+}
