@@ -31,8 +31,11 @@ function(halovane_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     halovane_warnings(${name})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT})
+    set(props TIMEOUT ${A_TIMEOUT})
+    if(A_LABELS)
+        list(APPEND props LABELS "${A_LABELS}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()
 
 # halovane_bench(<name> SOURCES ... [DEPS ...]): a Google Benchmark program run by `make bench`.

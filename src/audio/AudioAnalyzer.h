@@ -1,0 +1,58 @@
+#pragma once
+
+#include "audio/AudioBackend.h"
+#include "audio/AudioSpectrum.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Receives the analyser's diagnostic lines (no prefix, no line terminator).
+using TAudioLog = std::function<void(const std::string& Line)>;
+
+// Listens to whatever the default output plays (through a loopback device of the backend)
+// and reduces it to 64 smoothed, auto-normalised spectrum levels. UI thread only.
+class TAudioAnalyzer {
+public:
+    // FFT magnitudes of the latest Update, bin 0 first.
+    std::array<float, AUDIO_FFT_BINS> FFTData{};
+    // Smoothed, normalised band levels; each Update smooths against the previous values.
+    TAudioSpectrum FLevels{};
+    // True while a loopback capture is running.
+    bool FInitialized = false;
+    // Backend index of the loopback device in use; -1 when none.
+    std::int32_t FDeviceIndex = -1;
+    // Name of the default output that the running capture follows; empty when none.
+    std::string FCurrentDeviceName;
+
+    // Takes the backend and where diagnostic lines go (standard error when Log is empty).
+    // Touches no device yet.
+    explicit TAudioAnalyzer(std::unique_ptr<IAudioBackend> Backend, TAudioLog Log = {});
+    // Stops any running capture.
+    ~TAudioAnalyzer();
+    TAudioAnalyzer(const TAudioAnalyzer&) = delete;
+    TAudioAnalyzer& operator=(const TAudioAnalyzer&) = delete;
+
+    // Starts a loopback capture of the current default output; true when one runs.
+    bool Initialize();
+    // Stops the capture and returns to idle; the levels stay as they are. Safe when idle.
+    void Finalize();
+    // Follows a change of the default output and retries a failed start; once per music tick.
+    void CheckAndUpdateDevice();
+    // Fetches one FFT frame and recomputes FLevels; does nothing while idle. Allocates nothing.
+    void Update();
+    // Returns a copy of the 64 levels.
+    TAudioSpectrum GetLevels() const { return FLevels; }
+    // Opens and starts one loopback device of the backend's latest list.
+    bool TryInitDevice(std::int32_t DevIndex);
+    // Name of the first default, non-loopback device, or empty when there is none.
+    std::string GetSystemDefaultOutputName();
+
+private:
+    void Log(const std::string& Line) const;
+
+    std::unique_ptr<IAudioBackend> FBackend;
+    TAudioLog FLog;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "audio/AudioBackend.h"
+
+#include <memory>
+
+// Loopback capture through the PulseAudio client library (PipeWire desktops serve it through
+// pipewire-pulse). Output devices are the sinks, the default one flagged from the server's
+// default sink; loopback devices are their monitor sources. Device names are the server's
+// display text followed by the sink's own name in parentheses, e.g. "Monitor of Null Output
+// (test_sink)", so two sinks shown alike stay apart. A thread of the library's threaded
+// mainloop reads the capture; every call here waits at most a short bound for the server.
+class TPulseAudioBackend final : public IAudioBackend {
+public:
+    // Touches no server yet.
+    TPulseAudioBackend();
+    // Stops the capture and the mainloop thread.
+    ~TPulseAudioBackend() override;
+    TPulseAudioBackend(const TPulseAudioBackend&) = delete;
+    TPulseAudioBackend& operator=(const TPulseAudioBackend&) = delete;
+
+    // Connects when not connected (never spawning a server) and lists sinks, then monitors.
+    std::vector<TAudioDeviceInfo> ListDevices() override;
+    // Records the monitor source at Index in float samples at its own rate and channels, in
+    // fragments of about 50 ms.
+    bool Start(std::int32_t Index) override;
+    // Disconnects the capture stream.
+    void Stop() override;
+    // Hann-windowed FFT of the latest 2048 mono samples; afLost once the stream or the
+    // connection has died.
+    TAudioFetch GetFFT(std::span<float, AUDIO_FFT_BINS> Magnitudes) override;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};

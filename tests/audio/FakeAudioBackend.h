@@ -1,0 +1,69 @@
+#pragma once
+
+#include "audio/AudioBackend.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <vector>
+
+// A scripted backend: a device list, indices whose start fails, and the next FFT frame.
+class TFakeAudioBackend : public IAudioBackend {
+public:
+    std::vector<TAudioDeviceInfo> Devices;
+    std::set<std::int32_t> FailingStarts;
+    std::array<float, AUDIO_FFT_BINS> Frame{};
+    TAudioFetch FetchResult = TAudioFetch::afOk;
+
+    std::vector<std::int32_t> StartCalls;
+    int StopCalls = 0;
+    int FetchCalls = 0;
+    std::int32_t Running = -1;
+    // Counts stops where the test can still read it after the analyser freed the backend.
+    int* StopsSeen = nullptr;
+
+    // Replaces the device list; indices follow list order.
+    void SetDevices(std::vector<TAudioDeviceInfo> List)
+    {
+        for (std::size_t i = 0; i < List.size(); ++i)
+            List[i].Index = static_cast<std::int32_t>(i);
+        Devices = std::move(List);
+    }
+
+    std::vector<TAudioDeviceInfo> ListDevices() override { return Devices; }
+
+    bool Start(std::int32_t Index) override
+    {
+        StartCalls.push_back(Index);
+        if (FailingStarts.count(Index) != 0)
+            return false;
+        Running = Index;
+        return true;
+    }
+
+    void Stop() override
+    {
+        ++StopCalls;
+        if (StopsSeen != nullptr)
+            ++*StopsSeen;
+        Running = -1;
+    }
+
+    TAudioFetch GetFFT(std::span<float, AUDIO_FFT_BINS> Magnitudes) override
+    {
+        ++FetchCalls;
+        if (FetchResult == TAudioFetch::afOk)
+            std::copy(Frame.begin(), Frame.end(), Magnitudes.begin());
+        return FetchResult;
+    }
+};
+
+// An output device and the loopback device that captures it.
+inline TAudioDeviceInfo Output(const char* Name, bool IsDefault = true)
+{
+    return {-1, Name, IsDefault, false};
+}
+inline TAudioDeviceInfo Loopback(const char* Name)
+{
+    return {-1, Name, false, true};
+}
