@@ -31,9 +31,12 @@ function(halovane_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     halovane_warnings(${name})
+    # One label per test: the discovered tests cannot carry a list, so several labels are
+    # joined ("core;tsan" becomes "core_tsan"); the presets select labels by regular expression.
     set(props TIMEOUT ${A_TIMEOUT})
     if(A_LABELS)
-        list(APPEND props LABELS "${A_LABELS}")
+        string(JOIN "_" label ${A_LABELS})
+        list(APPEND props LABELS ${label})
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()

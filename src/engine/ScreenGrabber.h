@@ -18,7 +18,10 @@ struct TReducedImage {
     std::int32_t Height = 0;
     std::vector<std::uint8_t> Pixels;
 
-    std::uint8_t* Row(std::int32_t y) { return Pixels.data() + static_cast<std::size_t>(y) * Width * 3; }
+    std::uint8_t* Row(std::int32_t y)
+    {
+        return Pixels.data() + static_cast<std::size_t>(y) * Width * 3;
+    }
     const std::uint8_t* Row(std::int32_t y) const
     {
         return Pixels.data() + static_cast<std::size_t>(y) * Width * 3;
