@@ -1,0 +1,180 @@
+// halovane-sim: a virtual LED controller on a UDP port, for tests and demos.
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <vector>
+
+#include "devicelink/SocketHandle.h"
+#include "sim/FrameRecord.h"
+#include "sim/SimOptions.h"
+#include "sim/StripPreview.h"
+#include "sim/VirtualController.h"
+
+namespace {
+
+volatile std::sig_atomic_t GStop = 0;
+
+void OnSignal(int)
+{
+    GStop = 1;
+}
+
+using TClock = TVirtualController::TClock;
+
+TSocketHandle OpenSocket(const std::string& Address, std::uint16_t& Port)
+{
+    sockaddr_in Local{};
+    Local.sin_family = AF_INET;
+    Local.sin_port = htons(Port);
+    if (::inet_pton(AF_INET, Address.c_str(), &Local.sin_addr) != 1)
+        throw std::runtime_error("not an IPv4 address: " + Address);
+    TSocketHandle S(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (!S.Valid())
+        throw std::runtime_error("socket() failed");
+    if (::bind(S.Get(), reinterpret_cast<const sockaddr*>(&Local), sizeof Local) != 0)
+        throw std::runtime_error("bind() failed");
+    socklen_t Len = sizeof Local;
+    ::getsockname(S.Get(), reinterpret_cast<sockaddr*>(&Local), &Len);
+    Port = ntohs(Local.sin_port);
+    return S;
+}
+
+std::string StatusLine(const TSimCounters& C, double Fps, bool Lit)
+{
+    char Text[256];
+    std::snprintf(Text, sizeof Text,
+                  "%5.1f frames/s | colour frames %llu | rejected %llu (bad frame %llu, bad "
+                  "payload %llu) | ignored %llu | strip %s",
+                  Fps, static_cast<unsigned long long>(C.ColorFrames),
+                  static_cast<unsigned long long>(C.Rejected()),
+                  static_cast<unsigned long long>(C.BadFrames),
+                  static_cast<unsigned long long>(C.BadPayloads),
+                  static_cast<unsigned long long>(C.Ignored), Lit ? "on" : "off");
+    return Text;
+}
+
+int Run(const TSimOptions& O)
+{
+    std::ofstream Record;
+    if (!O.RecordFile.empty()) {
+        Record.open(O.RecordFile, std::ios::out | std::ios::trunc);
+        if (!Record)
+            throw std::runtime_error("cannot write " + O.RecordFile);
+    }
+    std::uint16_t Port = O.Port;
+    const TSocketHandle Sock = OpenSocket(O.Address, Port);
+    std::printf("halovane-sim listening on %s:%u as %s\n", O.Address.c_str(),
+                static_cast<unsigned>(Port), O.Device.ID.c_str());
+    std::fflush(stdout);
+
+    TVirtualController Sim(O.Device);
+    const auto Start = TClock::now();
+    auto LastDraw = Start - std::chrono::seconds(1);
+    auto LastStat = Start;
+    std::uint64_t StatFrames = 0;
+    double Fps = 0;
+    bool Dirty = true;
+    bool WasLit = false;
+    std::string LastStatus;
+    if (O.Preview)
+        std::fputs("\x1b[2J\x1b[?25l", stdout);
+
+    std::vector<std::uint8_t> Buffer(65536);
+    while (!GStop) {
+        const auto Now0 = TClock::now();
+        if (O.Duration > 0 && Now0 - Start >= std::chrono::duration<double>(O.Duration))
+            break;
+        pollfd P{Sock.Get(), POLLIN, 0};
+        const int Ready = ::poll(&P, 1, 50);
+        if (Ready < 0 && errno != EINTR)
+            throw std::runtime_error("poll() failed");
+        if (Ready > 0 && (P.revents & POLLIN)) {
+            sockaddr_in From{};
+            socklen_t FromLen = sizeof From;
+            const ssize_t Got = ::recvfrom(Sock.Get(), Buffer.data(), Buffer.size(), 0,
+                                           reinterpret_cast<sockaddr*>(&From), &FromLen);
+            if (Got >= 0) {
+                const auto Now = TClock::now();
+                auto Out = Sim.Handle(std::span(Buffer.data(), static_cast<std::size_t>(Got)), Now);
+                if (Out.Reply)
+                    (void)::sendto(Sock.Get(), Out.Reply->data(), Out.Reply->size(), 0,
+                                   reinterpret_cast<const sockaddr*>(&From), FromLen);
+                if (Out.Frame && Record) {
+                    const double T = std::chrono::duration<double>(Now - Start).count();
+                    Record << FrameRecordLine(T, *Out.Frame, Out.Accepted) << '\n';
+                    Record.flush();
+                }
+                Dirty = true;
+            }
+        }
+        const auto Now = TClock::now();
+        if (Now - LastStat >= std::chrono::seconds(1)) {
+            const double Secs = std::chrono::duration<double>(Now - LastStat).count();
+            Fps = static_cast<double>(Sim.Counters().ColorFrames - StatFrames) / Secs;
+            StatFrames = Sim.Counters().ColorFrames;
+            LastStat = Now;
+            const std::string Status = StatusLine(Sim.Counters(), Fps, Sim.IsLit(Now));
+            if (!O.Preview && Status != LastStatus) {
+                std::printf("%s\n", Status.c_str());
+                std::fflush(stdout);
+            }
+            LastStatus = Status;
+            Dirty = true;
+        }
+        const bool Lit = Sim.IsLit(Now);
+        if (Lit != WasLit)
+            Dirty = true;
+        WasLit = Lit;
+        if (O.Preview && Dirty && Now - LastDraw >= std::chrono::milliseconds(100)) {
+            const auto Colors = Sim.StripColors(Now);
+            std::string Screen = "\x1b[H";
+            Screen += RenderStripPreview(Colors, Sim.Device().Layout);
+            Screen += StatusLine(Sim.Counters(), Fps, Lit) + "\x1b[K\n\x1b[J";
+            std::fwrite(Screen.data(), 1, Screen.size(), stdout);
+            std::fflush(stdout);
+            LastDraw = Now;
+            Dirty = false;
+        }
+    }
+    if (O.Preview)
+        std::fputs("\x1b[0m\x1b[?25h\n", stdout);
+    std::printf("halovane-sim: %s\n",
+                StatusLine(Sim.Counters(), Fps, Sim.IsLit(TClock::now())).c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TSimOptions O;
+    try {
+        O = ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& E) {
+        std::fprintf(stderr, "halovane-sim: %s\n%s", E.what(), SimUsage().c_str());
+        return 2;
+    }
+    if (O.Help) {
+        std::fputs(SimUsage().c_str(), stdout);
+        return 0;
+    }
+    struct sigaction Sa {};
+    Sa.sa_handler = OnSignal;
+    sigemptyset(&Sa.sa_mask);
+    ::sigaction(SIGINT, &Sa, nullptr);
+    ::sigaction(SIGTERM, &Sa, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    try {
+        return Run(O);
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "halovane-sim: %s\n", E.what());
+        return 1;
+    }
+}
