@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/ScreenGrabber.h"
+#include "settings/Color.h"
+
+// Rows of a reduced screen image that hold the picture; Right and Bottom exclusive.
+struct TVideoRect {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+
+    friend bool operator==(const TVideoRect&, const TVideoRect&) = default;
+};
+
+// Thickness in reduced-image pixels of the band sampled along each screen edge.
+inline constexpr std::int32_t ScreenEdgeThickness = 3;
+// A row whose mean channel value is at most this counts as a black bar.
+inline constexpr std::int32_t DarkRowLimit = 10;
+
+// Mean colour of the rectangle (X, Y, W, H) clipped to the image; black when it is empty.
+// Channels are truncated means of the blue, green and red bytes.
+TColor GetAverageColor(const TReducedImage& Bmp, std::int32_t X, std::int32_t Y, std::int32_t W,
+                       std::int32_t H);
+
+// Finds the band of rows between black bars above and below a film; the whole image when
+// the band found is shorter than a third of the height.
+TVideoRect DetectActiveVideoArea(const TReducedImage& Bmp);
+
+// Fills Out (L + T + R + B entries, strip order) with the averages of the bands along the
+// four edges of Area: left bottom-up, top left-to-right, right top-down, bottom right-to-left.
+// Throws std::out_of_range when Out is shorter than the LED total.
+void SampleScreenEdges(const TReducedImage& Bmp, const TVideoRect& Area, std::int32_t L,
+                       std::int32_t T, std::int32_t R, std::int32_t B, std::span<TColor> Out);

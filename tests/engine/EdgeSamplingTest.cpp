@@ -1,0 +1,178 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ImageFixtures.h"
+#include "engine/AmbientLight.h"
+#include "engine/EdgeSampling.h"
+
+namespace {
+
+// Grey rows: Bright(y) decides between grey 200 and grey 5 (a black bar).
+TReducedImage Rows(std::int32_t W, std::int32_t H, const std::function<bool(std::int32_t)>& Bright)
+{
+    return MakeImage(W, H, [&](std::int32_t, std::int32_t y) {
+        return Bright(y) ? RGB(200, 200, 200) : RGB(5, 5, 5);
+    });
+}
+
+// A grab port that paints a fixed picture, stretched by nearest neighbour, and counts calls.
+class TFakeGrabber final : public IScreenGrabber {
+public:
+    bool Grab(const TMonitorRect&, TReducedImage& Image) override
+    {
+        ++Calls;
+        if (!Succeed)
+            return false;
+        Image = MakeImage(Image.Width, Image.Height, Pixel);
+        return true;
+    }
+    bool Available() const override { return true; }
+
+    std::function<TColor(std::int32_t, std::int32_t)> Pixel = NoisePixel;
+    bool Succeed = true;
+    int Calls = 0;
+};
+
+} // namespace
+
+TEST(EdgeSampling, AverageColorClipsAndTruncates)
+{
+    // Column x has red x, row y has green y; blue 7 throughout.
+    const TReducedImage img = MakeImage(10, 6, [](std::int32_t x, std::int32_t y) {
+        return RGB(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7);
+    });
+    struct Case {
+        std::int32_t x, y, w, h;
+        TColor out;
+    };
+    const Case cases[] = {
+        {0, 0, 10, 6, RGB(4, 2, 7)}, // 4.5 and 2.5 truncate
+        {2, 1, 2, 1, RGB(2, 1, 7)},  // 2.5 truncates
+        // A negative origin moves to 0 without shrinking the size: columns 0..6, rows 0..5.
+        {-5, -5, 7, 7, RGB(3, 2, 7)},
+        {8, 4, 50, 50, RGB(8, 4, 7)}, // clipped to columns 8..9, rows 4..5
+        {0, 0, 0, 5, 0},
+        {0, 0, 5, -1, 0},
+        {10, 0, 3, 3, 0},
+        {0, 6, 3, 3, 0},
+        {-3, 0, 3, 3, RGB(1, 1, 7)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetAverageColor(img, c.x, c.y, c.w, c.h), c.out)
+            << c.x << ',' << c.y << ' ' << c.w << 'x' << c.h;
+}
+
+TEST(EdgeSampling, DetectsBlackBars)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(std::int32_t)> bright;
+        TVideoRect out;
+    };
+    const Case cases[] = {
+        {"no bars", [](std::int32_t) { return true; }, {0, 0, 480, 269}},
+        {"34-row letterbox", [](std::int32_t y) { return y >= 34 && y <= 235; }, {0, 33, 480, 236}},
+        {"all dark", [](std::int32_t) { return false; }, {0, 0, 480, 270}},
+        {"short bright area", [](std::int32_t y) { return y >= 100 && y < 180; }, {0, 0, 480, 270}},
+        {"four bright rows only",
+         [](std::int32_t y) { return y >= 100 && y < 104; },
+         {0, 0, 480, 270}},
+        // A bright run of four rows above the picture does not end the top scan early.
+        {"flash above the picture",
+         [](std::int32_t y) { return (y >= 10 && y < 14) || (y >= 40 && y < 230); },
+         {0, 39, 480, 230}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DetectActiveVideoArea(Rows(480, 270, c.bright)), c.out) << c.name;
+
+    // A row is dark up to a mean of 10: mean (11+11+10) div 3 = 10 is still dark.
+    const TReducedImage edge = MakeImage(4, 30, [](std::int32_t, std::int32_t y) {
+        return y < 10 ? RGB(11, 11, 10) : RGB(11, 11, 11);
+    });
+    EXPECT_EQ(DetectActiveVideoArea(edge), (TVideoRect{0, 9, 4, 29}));
+    EXPECT_EQ(DetectActiveVideoArea(TReducedImage{}), (TVideoRect{0, 0, 0, 0}));
+}
+
+TEST(EdgeSampling, FullHdBoundaries)
+{
+    const TReducedImage img = MakeImage(480, 270, NoisePixel);
+    const TVideoRect area = DetectActiveVideoArea(img);
+    ASSERT_EQ(area, (TVideoRect{0, 0, 480, 269}));
+    std::vector<TColor> out(15 + 30 + 15 + 30);
+    SampleScreenEdges(img, area, 15, 30, 15, 30, out);
+    for (std::int32_t i = 0; i < 30; ++i)
+        EXPECT_EQ(out[std::size_t(15 + i)], ReferenceMean(img, 16 * i, 0, 16 * i + 15, 2)) << i;
+    EXPECT_EQ(out[0], ReferenceMean(img, 0, 251, 2, 268));   // left LED 0, lowest
+    EXPECT_EQ(out[14], ReferenceMean(img, 0, 0, 2, 17));     // left LED 14, highest
+    EXPECT_EQ(out[45], ReferenceMean(img, 477, 0, 479, 17)); // right LED 0, top
+    EXPECT_EQ(out[59], ReferenceMean(img, 477, 251, 479, 268));
+    EXPECT_EQ(out[60], ReferenceMean(img, 464, 266, 479, 268)); // bottom from the right
+    EXPECT_EQ(out[89], ReferenceMean(img, 0, 266, 15, 268));
+
+    // T = 33: boundaries MulDiv(i, 480, 33) = 0, 15, 29, 44, ...
+    std::vector<TColor> top33(33);
+    SampleScreenEdges(img, area, 0, 33, 0, 0, top33);
+    EXPECT_EQ(top33[0], ReferenceMean(img, 0, 0, 14, 2));
+    EXPECT_EQ(top33[1], ReferenceMean(img, 15, 0, 28, 2));
+    EXPECT_EQ(top33[2], ReferenceMean(img, 29, 0, 43, 2));
+
+    std::vector<TColor> tooShort(3);
+    EXPECT_THROW(SampleScreenEdges(img, area, 1, 1, 1, 1, tooShort), std::out_of_range);
+}
+
+TEST(EdgeSampling, LetterboxBands)
+{
+    const TReducedImage img = MakeImage(480, 270, [](std::int32_t x, std::int32_t y) {
+        return (y >= 34 && y <= 235) ? NoisePixel(x, y) | 0x808080u : RGB(0, 0, 0);
+    });
+    std::vector<TColor> out(4);
+    SampleScreenEdges(img, DetectActiveVideoArea(img), 1, 1, 1, 1, out);
+    EXPECT_EQ(out[0], ReferenceMean(img, 0, 33, 2, 235));    // left between Top and Bottom
+    EXPECT_EQ(out[1], ReferenceMean(img, 0, 33, 479, 35));   // top band includes dark row 33
+    EXPECT_EQ(out[3], ReferenceMean(img, 0, 233, 479, 235)); // bottom band above Bottom
+}
+
+TEST(CaptureScreenColors, FillsBufferFromGrab)
+{
+    TAmbientConfig config;
+    TAmbientLight amb(15, 30, 15, 30, config);
+    TFakeGrabber grabber;
+    const std::vector<TMonitorRect> monitors{{0, 0, 1920, 1080}, {1920, 0, 1366, 768}};
+    amb.CaptureScreenColors(0, monitors, grabber);
+    ASSERT_TRUE(amb.ScrBmp.has_value());
+    EXPECT_EQ(amb.ScrBmp->Width, 480);
+    EXPECT_EQ(amb.ScrBmp->Height, 270);
+    const TReducedImage img = MakeImage(480, 270, NoisePixel);
+    EXPECT_EQ(amb.Colors()[0], ReferenceMean(img, 0, 251, 2, 268));
+    EXPECT_EQ(amb.Colors()[16], ReferenceMean(img, 16, 0, 31, 2));
+
+    // Another monitor later is grabbed into the same size.
+    amb.CaptureScreenColors(1, monitors, grabber);
+    EXPECT_EQ(amb.ScrBmp->Width, 480);
+    EXPECT_EQ(grabber.Calls, 2);
+
+    TAmbientLight small(1, 1, 1, 1, config);
+    small.CaptureScreenColors(1, monitors, grabber);
+    EXPECT_EQ(small.ScrBmp->Width, 341);
+    EXPECT_EQ(small.ScrBmp->Height, 192);
+}
+
+TEST(CaptureScreenColors, LeavesBufferWhenNothingGrabbed)
+{
+    TAmbientConfig config;
+    TAmbientLight amb(2, 2, 2, 2, config);
+    TFakeGrabber grabber;
+    const std::vector<TMonitorRect> monitors{{0, 0, 1920, 1080}};
+    struct Case {
+        std::int32_t index;
+        bool grabs;
+    };
+    for (const Case& c : {Case{-1, true}, {1, true}, {7, true}, {0, false}}) {
+        amb.SetColorAll(RGB(1, 2, 3));
+        grabber.Succeed = c.grabs;
+        amb.CaptureScreenColors(c.index, monitors, grabber);
+        EXPECT_EQ(amb.Colors(), std::vector<TColor>(8, RGB(1, 2, 3))) << c.index;
+    }
+    EXPECT_EQ(grabber.Calls, 1); // only the valid index reached the port
+}
