@@ -1,0 +1,132 @@
+#include "update/PackageFiles.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+bool EqualsIgnoreAsciiCase(std::string_view A, std::string_view B)
+{
+    if (A.size() != B.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < A.size(); ++i) {
+        const auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        if (lower(A[i]) != lower(B[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsSafeFileNamePart(const std::string& AText)
+{
+    if (AText.empty() || AText.size() > 64 || AText.find("..") != std::string::npos) {
+        return false;
+    }
+    for (const char c : AText) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string UpdatesFolderFrom(const char* AXdgCacheHome, const char* AHome)
+{
+    std::filesystem::path base;
+    // XDG: a relative value is invalid and must be ignored.
+    if (AXdgCacheHome != nullptr && AXdgCacheHome[0] == '/') {
+        base = AXdgCacheHome;
+    } else if (AHome != nullptr && AHome[0] != '\0') {
+        base = std::filesystem::path(AHome) / ".cache";
+    } else {
+        return {};
+    }
+    return (base / "Prismatek" / "updates").string();
+}
+
+std::string UpdatesFolder()
+{
+    return UpdatesFolderFrom(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
+}
+
+bool BuildPackagePath(const std::string& AUpdatesDir, const TUpdateInfo& AInfo, std::string& APath,
+                      std::string& AError)
+{
+    APath.clear();
+    AError.clear();
+    if (!IsSafeFileNamePart(AInfo.LatestVersion)) {
+        AError = "更新版本号无效";
+        return false;
+    }
+    if (AUpdatesDir.empty()) {
+        AError = "no folder for update packages";
+        return false;
+    }
+    const std::string name = EqualsIgnoreAsciiCase(AInfo.PackageType, "exe")
+                                 ? "Halovane-" + AInfo.LatestVersion + ".new.exe"
+                                 : "Prismatek-Setup-" + AInfo.LatestVersion + ".exe";
+    APath = (std::filesystem::path(AUpdatesDir) / name).string();
+    return true;
+}
+
+TPackageLock::TPackageLock(TPackageLock&& AOther) noexcept : FFd(std::exchange(AOther.FFd, -1)) {}
+
+TPackageLock& TPackageLock::operator=(TPackageLock&& AOther) noexcept
+{
+    if (this != &AOther) {
+        Release();
+        FFd = std::exchange(AOther.FFd, -1);
+    }
+    return *this;
+}
+
+TPackageLock::~TPackageLock()
+{
+    Release();
+}
+
+void TPackageLock::Release() noexcept
+{
+    if (FFd >= 0) {
+        ::close(FFd); // closing the descriptor drops the flock
+        FFd = -1;
+    }
+}
+
+bool TPackageLock::TryAcquire(const std::string& APackagePath, std::string& AError)
+{
+    AError.clear();
+    Release();
+    const std::filesystem::path lockPath = APackagePath + ".lock";
+    std::error_code ec;
+    std::filesystem::create_directories(lockPath.parent_path(), ec);
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        AError = "cannot open " + lockPath.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        AError = err == EWOULDBLOCK ? "另一个更新正在进行" : std::string(std::strerror(err));
+        return false;
+    }
+    FFd = fd;
+    return true;
+}

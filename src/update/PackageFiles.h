@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+#include "update/UpdateInfo.h"
+
+// True when AText can stand inside a file name as it is: not empty, at most 64 bytes, no path
+// separator, no "..", no control character and none of the characters Windows forbids.
+bool IsSafeFileNamePart(const std::string& AText);
+
+// The folder for downloaded packages: $XDG_CACHE_HOME/Prismatek/updates, else
+// $HOME/.cache/Prismatek/updates; empty when neither variable is set (the values are passed in).
+std::string UpdatesFolderFrom(const char* AXdgCacheHome, const char* AHome);
+
+// The package folder of this user, from the environment.
+std::string UpdatesFolder();
+
+// The package file for AInfo inside AUpdatesDir: "Halovane-<v>.new.exe" for an "exe" package,
+// "Prismatek-Setup-<v>.exe" otherwise; false with AError when the version is unsafe.
+bool BuildPackagePath(const std::string& AUpdatesDir, const TUpdateInfo& AInfo, std::string& APath,
+                      std::string& AError);
+
+// An exclusive hold on one package file, so two installations never download, verify and hand
+// over the same file at once. Move-only; the hold ends with the object or the process.
+class TPackageLock {
+public:
+    TPackageLock() = default;
+    TPackageLock(const TPackageLock&) = delete;
+    TPackageLock& operator=(const TPackageLock&) = delete;
+    TPackageLock(TPackageLock&& AOther) noexcept;
+    TPackageLock& operator=(TPackageLock&& AOther) noexcept;
+    ~TPackageLock();
+
+    // Takes the hold on APackagePath + ".lock" without waiting; false with AError when another
+    // installation holds it or the lock file cannot be made.
+    bool TryAcquire(const std::string& APackagePath, std::string& AError);
+    // True while the hold is kept.
+    bool Held() const noexcept { return FFd >= 0; }
+
+private:
+    void Release() noexcept;
+    int FFd = -1;
+};

@@ -1,0 +1,376 @@
+#include "update/UpdateClient.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "update/HttpsTransfer.h"
+#include "update/ProcessSpawn.h"
+#include "update/UpdateResponse.h"
+#include "update/UpdateSigning.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* UPDATE_CHECK_PATH = "/api/client/update-check";
+constexpr const char* UPDATE_REPORT_PATH = "/api/client/update-report";
+constexpr std::size_t MAX_RESPONSE_BYTES = 1024 * 1024;
+
+std::string HttpStatusText(long AStatus)
+{
+    return "HTTP " + std::to_string(AStatus);
+}
+
+// A temporary file beside the target; removed unless committed by renaming it over the target.
+class TTempDownloadFile {
+public:
+    explicit TTempDownloadFile(const fs::path& ATarget)
+    {
+        FPath = ATarget.string() + ".XXXXXX.part";
+        FFd = ::mkostemps(FPath.data(), 5, O_CLOEXEC);
+    }
+    TTempDownloadFile(const TTempDownloadFile&) = delete;
+    TTempDownloadFile& operator=(const TTempDownloadFile&) = delete;
+    ~TTempDownloadFile()
+    {
+        if (FFd >= 0) {
+            ::close(FFd);
+        }
+        if (!FCommitted && !FPath.empty()) {
+            ::unlink(FPath.c_str());
+        }
+    }
+
+    bool IsOpen() const noexcept { return FFd >= 0; }
+    const std::string& Path() const noexcept { return FPath; }
+
+    bool Write(const char* AData, std::size_t ASize)
+    {
+        while (ASize > 0) {
+            const ssize_t n = ::write(FFd, AData, ASize);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            AData += n;
+            ASize -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // Flushes, closes and renames over ATarget (atomic: readers see the old file or the whole
+    // new one).
+    bool Commit(const fs::path& ATarget, std::string& AError)
+    {
+        const bool synced = ::fsync(FFd) == 0;
+        const bool closed = ::close(FFd) == 0;
+        FFd = -1;
+        if (!synced || !closed) {
+            AError = "cannot write " + ATarget.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        ::chmod(FPath.c_str(), 0644);
+        if (::rename(FPath.c_str(), ATarget.c_str()) != 0) {
+            AError = "cannot write " + ATarget.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        FCommitted = true;
+        return true;
+    }
+
+private:
+    std::string FPath;
+    int FFd = -1;
+    bool FCommitted = false;
+};
+
+std::string ToLowerAscii(std::string AText)
+{
+    for (char& c : AText) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return AText;
+}
+
+} // namespace
+
+TUpdateClient::TUpdateClient(TUpdateClientOptions AOptions) : FOptions(std::move(AOptions)) {}
+
+std::string TUpdateClient::GetCurrentVersion()
+{
+    return "1.1.8";
+}
+
+bool TUpdateClient::ServiceUrlFor(const char* APath, std::string& AUrl, std::string& AError) const
+{
+    std::string base = FOptions.ServiceUrl;
+    if (base.empty()) {
+        AError = "未配置更新服务地址";
+        return false;
+    }
+    if (ToLowerAscii(base.substr(0, 8)) != "https://") {
+        AError = "更新服务地址必须以 https:// 开头";
+        return false;
+    }
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    AUrl = base + APath;
+    return true;
+}
+
+bool TUpdateClient::CheckForUpdate(const std::string& ADeviceID, TUpdateInfo& AInfo,
+                                   std::string& AError) const
+{
+    AInfo = TUpdateInfo{};
+    AError.clear();
+    std::string url;
+    if (!ServiceUrlFor(UPDATE_CHECK_PATH, url, AError)) {
+        return false;
+    }
+    std::string body;
+    try {
+        body = BuildCheckRequestBody(ADeviceID, GetCurrentVersion(), UpdateTimestampText(),
+                                     FOptions.SignKey);
+    } catch (const std::exception& e) {
+        AError = e.what();
+        return false;
+    }
+    std::string response;
+    THttpsTransfer transfer;
+    transfer.Url = url;
+    transfer.CaBundlePath = FOptions.CaBundlePath;
+    transfer.Timeouts = FOptions.CheckTimeouts;
+    transfer.PostJsonBody = &body;
+    transfer.OnData = [&response](const char* AData, std::size_t ASize, long, std::int64_t) {
+        if (response.size() + ASize > MAX_RESPONSE_BYTES) {
+            return false;
+        }
+        response.append(AData, ASize);
+        return true;
+    };
+    const THttpsOutcome outcome = RunHttpsTransfer(transfer);
+    if (!outcome.Completed) {
+        AError = outcome.StoppedByReceiver ? "更新检查响应过大" : outcome.Error;
+        return false;
+    }
+    if (!IsHttpSuccess(outcome.Status)) {
+        // An error page is no answer; keep the service's own message when it sent one.
+        AError = HttpStatusText(outcome.Status);
+        const auto root = nlohmann::json::parse(response, nullptr, /*allow_exceptions=*/false);
+        if (root.is_object()) {
+            const auto message = root.find("message");
+            if (message != root.end() && message->is_string() &&
+                !message->get<std::string>().empty()) {
+                AError += ": " + message->get<std::string>();
+            }
+        }
+        return false;
+    }
+    return ParseUpdateCheckResponse(response, AInfo, AError);
+}
+
+bool TUpdateClient::ReportStage(const std::string& ADeviceID, const std::string& ACurrentVersion,
+                                const std::string& ATargetVersion, const std::string& AStage,
+                                const std::string& AStatus, const std::string& AMessage) const
+{
+    std::string url;
+    std::string error;
+    if (!ServiceUrlFor(UPDATE_REPORT_PATH, url, error)) {
+        return false;
+    }
+    std::string body;
+    try {
+        body = BuildReportRequestBody(ADeviceID, ACurrentVersion, ATargetVersion, AStage, AStatus,
+                                      AMessage, UpdateTimestampText(), FOptions.SignKey);
+    } catch (const std::exception&) {
+        return false;
+    }
+    THttpsTransfer transfer;
+    transfer.Url = url;
+    transfer.CaBundlePath = FOptions.CaBundlePath;
+    transfer.Timeouts = FOptions.ReportTimeouts;
+    transfer.PostJsonBody = &body;
+    transfer.OnData = [](const char*, std::size_t, long, std::int64_t) { return true; };
+    const THttpsOutcome outcome = RunHttpsTransfer(transfer);
+    return outcome.Completed && IsHttpSuccess(outcome.Status);
+}
+
+bool TUpdateClient::DownloadFile(const std::string& AUrl, const std::string& ATargetFile,
+                                 std::string& AError) const
+{
+    return Download(AUrl, ATargetFile, FOptions.DownloadTimeouts, {}, nullptr, AError);
+}
+
+bool TUpdateClient::DownloadFileWithProgress(const std::string& AUrl,
+                                             const std::string& ATargetFile,
+                                             const TDownloadProgressProc& AOnProgress,
+                                             std::string& AError,
+                                             const std::atomic<bool>* ACancel) const
+{
+    return Download(AUrl, ATargetFile, FOptions.ProgressDownloadTimeouts, AOnProgress, ACancel,
+                    AError);
+}
+
+bool TUpdateClient::Download(const std::string& AUrl, const std::string& ATargetFile,
+                             const TUpdateTimeouts& ATimeouts,
+                             const TDownloadProgressProc& AOnProgress,
+                             const std::atomic<bool>* ACancel, std::string& AError) const
+{
+    AError.clear();
+    const fs::path target(ATargetFile);
+    if (target.empty() || !target.has_filename()) {
+        AError = "invalid target file: " + ATargetFile;
+        return false;
+    }
+    std::error_code ec;
+    if (target.has_parent_path()) {
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) {
+            AError = "cannot create " + target.parent_path().string() + ": " + ec.message();
+            return false;
+        }
+    }
+    // Each download writes its own temporary file, so two downloads of the same package never
+    // write into one file; the finished one is renamed into place whole.
+    TTempDownloadFile temp(target);
+    if (!temp.IsOpen()) {
+        AError = "cannot create " + temp.Path() + ": " + std::strerror(errno);
+        return false;
+    }
+
+    std::int64_t received = 0;
+    long badStatus = 0;
+    bool writeFailed = false;
+    bool cancelled = false;
+    THttpsTransfer transfer;
+    transfer.Url = AUrl;
+    transfer.CaBundlePath = FOptions.CaBundlePath;
+    transfer.Timeouts = ATimeouts;
+    transfer.Cancel = ACancel;
+    transfer.OnData = [&](const char* AData, std::size_t ASize, long AStatus, std::int64_t ATotal) {
+        if (!IsHttpSuccess(AStatus)) {
+            badStatus = AStatus; // an error page is never written as a package
+            return false;
+        }
+        if (!temp.Write(AData, ASize)) {
+            writeFailed = true;
+            return false;
+        }
+        received += static_cast<std::int64_t>(ASize);
+        if (AOnProgress && !AOnProgress(received, ATotal)) {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    };
+    const THttpsOutcome outcome = RunHttpsTransfer(transfer);
+    if (cancelled || outcome.Cancelled) {
+        AError = DOWNLOAD_CANCELLED_TEXT;
+        return false;
+    }
+    if (badStatus != 0 || (outcome.Completed && !IsHttpSuccess(outcome.Status))) {
+        AError = HttpStatusText(badStatus != 0 ? badStatus : outcome.Status);
+        return false;
+    }
+    if (writeFailed) {
+        AError = "cannot write " + temp.Path() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!outcome.Completed) {
+        AError = outcome.Error;
+        return false;
+    }
+    return temp.Commit(target, AError);
+}
+
+bool TUpdateClient::VerifyPackage(const std::string& AFilePath, const std::string& AExpectedSha256,
+                                  std::int64_t AExpectedSize, std::string& AError)
+{
+    AError.clear();
+    std::error_code ec;
+    if (!fs::is_regular_file(AFilePath, ec)) {
+        AError = "安装包文件不存在";
+        return false;
+    }
+    if (AExpectedSize > 0) {
+        const std::uintmax_t actual = fs::file_size(AFilePath, ec);
+        if (ec || actual != static_cast<std::uintmax_t>(AExpectedSize)) {
+            char text[160];
+            std::snprintf(text, sizeof text, "安装包大小不匹配，期望=%lld 实际=%lld",
+                          static_cast<long long>(AExpectedSize),
+                          ec ? -1LL : static_cast<long long>(actual));
+            AError = text;
+            return false;
+        }
+    }
+    if (!AExpectedSha256.empty()) {
+        std::string actual;
+        if (!Sha256OfFile(AFilePath, actual, AError)) {
+            return false;
+        }
+        if (actual != ToLowerAscii(AExpectedSha256)) {
+            AError = "安装包SHA256校验失败";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string TUpdateClient::UpdaterPath() const
+{
+    if (!FOptions.UpdaterPath.empty()) {
+        return FOptions.UpdaterPath;
+    }
+    return (fs::path(RunningProgramFolder()) / UPDATER_FILE_NAME).string();
+}
+
+bool TUpdateClient::LaunchUpdater(const std::string& AInstallerPath, const std::string& AAppDir,
+                                  const std::string& AMainExe, std::string& AError) const
+{
+    return Launch("--installer=", AInstallerPath, AAppDir, AMainExe, AError);
+}
+
+bool TUpdateClient::LaunchExeUpdater(const std::string& ANewExePath, const std::string& AAppDir,
+                                     const std::string& AMainExe, std::string& AError) const
+{
+    return Launch("--new-exe=", ANewExePath, AAppDir, AMainExe, AError);
+}
+
+bool TUpdateClient::Launch(const char* AFirstOption, const std::string& APackagePath,
+                           const std::string& AAppDir, const std::string& AMainExe,
+                           std::string& AError) const
+{
+    AError.clear();
+    const std::string updater = UpdaterPath();
+    std::error_code ec;
+    if (!fs::is_regular_file(updater, ec)) {
+        AError = std::string("未找到 ") + UPDATER_FILE_NAME;
+        return false;
+    }
+    // No shell in between: each value is one argument, so no quoting is needed.
+    std::string spawnError;
+    const int pid = SpawnDetached(updater,
+                                  {std::string(AFirstOption) + APackagePath, "--app-dir=" + AAppDir,
+                                   "--main-exe=" + AMainExe},
+                                  {}, spawnError);
+    if (pid < 0) {
+        AError = "启动升级器失败";
+        return false;
+    }
+    return true;
+}

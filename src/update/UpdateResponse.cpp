@@ -1,0 +1,160 @@
+#include "update/UpdateResponse.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
+#include "update/PackageFiles.h"
+#include "update/UpdateSigning.h"
+
+namespace {
+
+using json = nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
+
+std::string ToLowerAscii(std::string AText)
+{
+    for (char& c : AText) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return AText;
+}
+
+// A member's value as text: strings as they stand, other scalars in their JSON form.
+std::string MemberText(const json& AObj, const char* AName)
+{
+    const auto it = AObj.find(AName);
+    if (it == AObj.end() || it->is_null()) {
+        return {};
+    }
+    if (it->is_string()) {
+        return it->get<std::string>();
+    }
+    return it->dump();
+}
+
+std::int64_t MemberInt64(const json& AObj, const char* AName)
+{
+    const auto it = AObj.find(AName);
+    if (it == AObj.end() || it->is_null()) {
+        return 0;
+    }
+    const std::string what = std::string("\"") + AName + "\" is not a 64-bit integer";
+    if (it->is_number_integer() && !it->is_number_unsigned()) {
+        return it->get<std::int64_t>();
+    }
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            throw std::runtime_error(what);
+        }
+        return static_cast<std::int64_t>(value);
+    }
+    if (it->is_number_float()) {
+        const double value = it->get<double>();
+        // 2^63 is exactly representable; anything at or above it does not fit.
+        if (std::trunc(value) != value || value < -9223372036854775808.0 ||
+            value >= 9223372036854775808.0) {
+            throw std::runtime_error(what);
+        }
+        return static_cast<std::int64_t>(value);
+    }
+    if (it->is_string()) {
+        // Plain decimal digits with an optional minus sign, nothing around them.
+        const std::string text = it->get<std::string>();
+        std::int64_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        if (!text.empty() && ec == std::errc() && ptr == end) {
+            return value;
+        }
+    }
+    throw std::runtime_error(what);
+}
+
+} // namespace
+
+bool ReadJsonBool(const json& AObj, const std::string& AName, bool ADefault)
+{
+    if (!AObj.is_object()) {
+        return ADefault;
+    }
+    const auto it = AObj.find(AName);
+    if (it == AObj.end()) {
+        return ADefault;
+    }
+    const std::string text = it->is_string() ? it->get<std::string>() : it->dump();
+    return ToLowerAscii(text) == "true" || text == "1";
+}
+
+std::string BuildCheckRequestBody(const std::string& ADeviceID, const std::string& ACurrentVersion,
+                                  const std::string& ATimestamp, const std::string& AKey)
+{
+    ordered_json body = ordered_json::object();
+    body["device_id"] = ADeviceID;
+    body["current_version"] = ACurrentVersion;
+    body["ts"] = ATimestamp;
+    body["sign"] = BuildHmacBase64(ADeviceID + ACurrentVersion + ATimestamp, AKey);
+    return body.dump(); // throws on text that is not UTF-8
+}
+
+std::string BuildReportRequestBody(const std::string& ADeviceID, const std::string& ACurrentVersion,
+                                   const std::string& ATargetVersion, const std::string& AStage,
+                                   const std::string& AStatus, const std::string& AMessage,
+                                   const std::string& ATimestamp, const std::string& AKey)
+{
+    ordered_json body = ordered_json::object();
+    body["device_id"] = ADeviceID;
+    body["current_version"] = ACurrentVersion;
+    body["target_version"] = ATargetVersion;
+    body["stage"] = AStage;
+    body["status"] = AStatus;
+    body["message"] = AMessage;
+    body["ts"] = ATimestamp;
+    body["sign"] = BuildHmacBase64(ADeviceID + ATargetVersion + AStage + ATimestamp, AKey);
+    return body.dump();
+}
+
+bool ParseUpdateCheckResponse(const std::string& ABody, TUpdateInfo& AInfo, std::string& AError)
+{
+    AInfo = TUpdateInfo{};
+    AError.clear();
+    const json root = json::parse(ABody, nullptr, /*allow_exceptions=*/false);
+    if (!root.is_object()) {
+        AError = "更新检查响应解析失败";
+        return false;
+    }
+    if (!ReadJsonBool(root, "success", false)) {
+        const auto message = root.find("message");
+        const bool hasText =
+            message != root.end() && message->is_string() && !message->get<std::string>().empty();
+        AError = hasText ? message->get<std::string>() : std::string("更新检查失败");
+        return false;
+    }
+    TUpdateInfo info;
+    try {
+        info.HasUpdate = ReadJsonBool(root, "has_update", false);
+        info.LatestVersion = MemberText(root, "latest_version");
+        info.DownloadUrl = MemberText(root, "download_url");
+        info.Sha256 = MemberText(root, "sha256");
+        info.SizeBytes = MemberInt64(root, "size_bytes");
+        info.Notes = MemberText(root, "notes");
+        info.PackageType = MemberText(root, "package_type");
+        info.ForceSilent = ReadJsonBool(root, "force_silent", false);
+    } catch (const std::exception& e) {
+        AError = e.what();
+        return false;
+    }
+    // The version becomes part of a file name: refuse it here, before anything is written.
+    if (info.HasUpdate && !IsSafeFileNamePart(info.LatestVersion)) {
+        AError = "更新版本号无效";
+        return false;
+    }
+    AInfo = info;
+    return true;
+}

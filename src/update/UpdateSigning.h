@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// HMAC-SHA256 of AData keyed with AKey, as 44 characters of standard Base64; signs requests.
+std::string BuildHmacBase64(const std::string& AData, const std::string& AKey);
+
+// Milliseconds since 1970-01-01 00:00:00 UTC now; the "ts" member of every request.
+std::int64_t UpdateTimestampMs();
+
+// The time stamp as decimal digits without sign or padding, as the service expects it.
+std::string UpdateTimestampText();
+
+// SHA-256 of a whole file as 64 lower-case hex digits; false with AError when unreadable.
+bool Sha256OfFile(const std::string& APath, std::string& AHex, std::string& AError);

@@ -1,0 +1,118 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "update/UpdateClient.h"
+
+namespace {
+
+constexpr const char* ABC_SHA256 =
+    "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+constexpr const char* EMPTY_SHA256 =
+    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+TEST(VerifyPackage, ChecksExistenceSizeThenDigest)
+{
+    TTempDir dir;
+    WriteFileBytes(dir / "abc.pkg", "abc");
+    WriteFileBytes(dir / "empty.pkg", "");
+    std::string upper = ABC_SHA256;
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    struct TCase {
+        std::string File;
+        std::string Sha;
+        std::int64_t Size;
+        std::string Error; // empty = verifies
+    };
+    const TCase cases[] = {
+        {"abc.pkg", ABC_SHA256, 3, ""},
+        {"abc.pkg", upper, 3, ""},
+        {"abc.pkg", "", 0, ""},
+        {"abc.pkg", ABC_SHA256, -5, ""},
+        {"empty.pkg", "", 0, ""},
+        {"empty.pkg", EMPTY_SHA256, 0, ""},
+        {"missing.pkg", ABC_SHA256, 3, "安装包文件不存在"},
+        {"abc.pkg", EMPTY_SHA256, 4, "安装包大小不匹配，期望=4 实际=3"},
+        {"abc.pkg", EMPTY_SHA256, 3, "安装包SHA256校验失败"},
+        {"abc.pkg", std::string(ABC_SHA256) + " ", 3, "安装包SHA256校验失败"},
+        {"abc.pkg", "ba78", 0, "安装包SHA256校验失败"},
+    };
+    for (const TCase& c : cases) {
+        std::string error = "stale";
+        const bool ok = TUpdateClient::VerifyPackage(dir / c.File, c.Sha, c.Size, error);
+        EXPECT_EQ(ok, c.Error.empty()) << c.File << " " << c.Sha << " " << c.Size;
+        EXPECT_EQ(error, c.Error) << c.File << " " << c.Sha << " " << c.Size;
+    }
+}
+
+TEST(VerifyPackage, SizesAboveFourGibibytesCompareWhole)
+{
+    TTempDir dir;
+    const std::string path = dir / "big.pkg";
+    WriteFileBytes(path, "");
+    const std::int64_t size = (std::int64_t{1} << 32) + 3; // sparse: no real disk use
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+    std::string error;
+    EXPECT_TRUE(TUpdateClient::VerifyPackage(path, "", size, error)) << error;
+    EXPECT_FALSE(TUpdateClient::VerifyPackage(path, "", 3, error));
+    EXPECT_EQ(error, "安装包大小不匹配，期望=3 实际=4294967299");
+}
+
+TEST(UpdateClient, NoServiceAddressMeansNoCheck)
+{
+    struct TCase {
+        const char* Url;
+        const char* Error;
+    };
+    const TCase cases[] = {
+        {"", "未配置更新服务地址"},
+        {"http://127.0.0.1:1", "更新服务地址必须以 https:// 开头"},
+        {"ftp://127.0.0.1", "更新服务地址必须以 https:// 开头"},
+    };
+    for (const TCase& c : cases) {
+        TUpdateClientOptions options;
+        options.ServiceUrl = c.Url;
+        const TUpdateClient client(options);
+        TUpdateInfo info;
+        info.HasUpdate = true;
+        std::string error;
+        EXPECT_FALSE(client.CheckForUpdate("-", info, error));
+        EXPECT_EQ(error, c.Error);
+        EXPECT_FALSE(info.HasUpdate);
+        EXPECT_FALSE(client.ReportStage("-", "1.1.8", "1.2.0", "download", "ok", "m"));
+    }
+}
+
+TEST(UpdateClient, DownloadRefusesPlainHttp)
+{
+    TTempDir dir;
+    const TUpdateClient client(TUpdateClientOptions{});
+    std::string error;
+    EXPECT_FALSE(client.DownloadFile("http://127.0.0.1:1/p", dir / "p.exe", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "p.exe"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())); // no temporary file left either
+}
+
+TEST(UpdateClient, MissingUpdaterFailsBeforeStartingAnything)
+{
+    TTempDir dir;
+    TUpdateClientOptions options;
+    options.UpdaterPath = dir / "UpgradeStarter";
+    const TUpdateClient client(options);
+    std::string error;
+    EXPECT_FALSE(client.LaunchExeUpdater(dir / "new", dir.Path().string(), "Halovane", error));
+    EXPECT_EQ(error, "未找到 UpgradeStarter");
+    EXPECT_FALSE(client.LaunchUpdater(dir / "setup", dir.Path().string(), "Halovane", error));
+    EXPECT_EQ(error, "未找到 UpgradeStarter");
+
+    // Beside the running program by default.
+    const TUpdateClient plain(TUpdateClientOptions{});
+    EXPECT_EQ(std::filesystem::path(plain.UpdaterPath()).filename(), "UpgradeStarter");
+}
+
+} // namespace

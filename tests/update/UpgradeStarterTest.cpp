@@ -1,0 +1,290 @@
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "UpdateTestServer.h"
+#include "update/PackageFiles.h"
+#include "update/ProcessSpawn.h"
+#include "update/UpdateClient.h"
+#include "update/UpdateSigning.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int UPDATER_TIMEOUT_MS = 30000;
+
+// Waits for a child with a bound; kills it when the bound passes. Its exit code, or -1.
+int WaitBounded(int APid, int ATimeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+    int status = 0;
+    while (::waitpid(APid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(APid, SIGKILL);
+            ::waitpid(APid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A throw-away installation: app/Halovane (tagged OLD), a new version (tagged NEW) in updates/,
+// and the log the stand-in program writes when it starts and ends.
+class UpgradeStarter : public ::testing::Test {
+protected:
+    TTempDir Root;
+    std::string AppDir = Root / "app";
+    std::string Updates = Root / "updates";
+    std::string Program = Root / "app/Halovane";
+    std::string NewExe = Root / "updates/Halovane-1.2.0.new.exe";
+    std::string FakeLog = Root / "fake.log";
+
+    void SetUp() override
+    {
+        fs::create_directories(AppDir);
+        fs::create_directories(Updates);
+        MakeTagged(Program, "OLD");
+        MakeTagged(NewExe, "NEW");
+        ::setenv("HALO_FAKE_LOG", FakeLog.c_str(), 1);
+        ::unsetenv("HALO_FAKE_SLEEP_MS");
+    }
+
+    static std::string Tagged(const std::string& ATag)
+    {
+        return ReadFileBytes(FAKE_TARGET_PATH) + "HVTAG" + ATag;
+    }
+
+    static void MakeTagged(const std::string& APath, const std::string& ATag)
+    {
+        WriteFileBytes(APath, Tagged(ATag));
+        fs::permissions(APath,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    }
+
+    static int RunUpdater(const std::vector<std::string>& AArgs)
+    {
+        std::string error;
+        const int pid = SpawnDetached(UPGRADE_STARTER_PATH, AArgs, {}, error);
+        EXPECT_GT(pid, 0) << error;
+        return pid > 0 ? WaitBounded(pid, UPDATER_TIMEOUT_MS) : -1;
+    }
+
+    std::vector<std::string> ExeArgs() const
+    {
+        return {"--new-exe=" + NewExe, "--app-dir=" + AppDir, "--main-exe=Halovane"};
+    }
+
+    std::string FakeLogText() const { return ReadFileBytes(FakeLog); }
+
+    // Waits until the stand-in's log holds ALine.
+    bool WaitForLogLine(const std::string& ALine, int ATimeoutMs) const
+    {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (FakeLogText().find(ALine + "\n") != std::string::npos) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+};
+
+TEST_F(UpgradeStarter, ReplacesTheProgramKeepsABackupAndStartsTheNewOne)
+{
+    // The argument forms of the command line: plain, and values in double quotes.
+    const std::vector<std::vector<std::string>> forms = {
+        ExeArgs(),
+        {"--new-exe=\"" + NewExe + "\"", "--app-dir=\"" + AppDir + "/\"",
+         "--main-exe=\"Halovane\""},
+    };
+    for (const auto& args : forms) {
+        MakeTagged(Program, "OLD");
+        fs::remove(FakeLog);
+        EXPECT_EQ(RunUpdater(args), 0) << args[0];
+        EXPECT_EQ(ReadFileBytes(Program), Tagged("NEW"));
+        EXPECT_EQ(ReadFileBytes(Program + ".bak"), Tagged("OLD"));
+        EXPECT_TRUE(fs::status(Program).permissions() != fs::perms::none);
+        EXPECT_EQ(FakeLogText(), "start NEW\nexit NEW\n");
+        EXPECT_NE(ReadFileBytes(Updates + "/UpgradeStarter.log").find("started the new program"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(AppDir), fs::directory_iterator()), 2)
+        << "only the program and its backup";
+}
+
+TEST_F(UpgradeStarter, PutsTheOldProgramBackWhenTheNewOneDoesNotStart)
+{
+    struct TCase {
+        const char* Name;
+        std::string NewContent;
+        std::string ExpectedLog;
+    };
+    const TCase cases[] = {
+        {"fails at once", Tagged("BAD"), "start BAD\nstart OLD\nexit OLD\n"},
+        {"not a program", "this is not a program\n", "start OLD\nexit OLD\n"},
+    };
+    for (const TCase& c : cases) {
+        MakeTagged(Program, "OLD");
+        WriteFileBytes(NewExe, c.NewContent);
+        fs::remove(FakeLog);
+        EXPECT_EQ(RunUpdater(ExeArgs()), 4) << c.Name;
+        EXPECT_EQ(ReadFileBytes(Program), Tagged("OLD")) << c.Name;
+        EXPECT_EQ(FakeLogText(), c.ExpectedLog) << c.Name;
+        EXPECT_NE(ReadFileBytes(Updates + "/UpgradeStarter.log").find("old program restored"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(UpgradeStarter, WaitsUntilTheRunningProgramHasEnded)
+{
+    ::setenv("HALO_FAKE_SLEEP_MS", "1500", 1);
+    std::string error;
+    const int running = SpawnDetached(Program, {}, AppDir, error);
+    ::unsetenv("HALO_FAKE_SLEEP_MS");
+    ASSERT_GT(running, 0) << error;
+    ASSERT_TRUE(WaitForLogLine("start OLD", 10000));
+
+    EXPECT_EQ(RunUpdater(ExeArgs()), 0);
+    EXPECT_EQ(FakeLogText(), "start OLD\nexit OLD\nstart NEW\nexit NEW\n");
+    EXPECT_EQ(WaitBounded(running, 10000), 0);
+}
+
+TEST_F(UpgradeStarter, GivesUpWithoutChangesWhileTheProgramKeepsRunning)
+{
+    ::setenv("HALO_FAKE_SLEEP_MS", "4000", 1);
+    std::string error;
+    const int running = SpawnDetached(Program, {}, AppDir, error);
+    ::unsetenv("HALO_FAKE_SLEEP_MS");
+    ASSERT_GT(running, 0) << error;
+    ASSERT_TRUE(WaitForLogLine("start OLD", 10000));
+
+    std::vector<std::string> args = ExeArgs();
+    args.push_back("--wait-timeout-ms=300");
+    EXPECT_EQ(RunUpdater(args), 2);
+    EXPECT_EQ(ReadFileBytes(Program), Tagged("OLD"));
+    EXPECT_FALSE(fs::exists(Program + ".bak"));
+    ::kill(running, SIGKILL);
+    WaitBounded(running, 10000);
+}
+
+TEST_F(UpgradeStarter, RunsTheInstallerThenRestartsTheProgram)
+{
+    struct TCase {
+        const char* Script;
+        int Exit;
+    };
+    const TCase cases[] = {
+        {"#!/bin/sh\necho installed >> \"$HALO_FAKE_LOG\"\n", 0},
+        {"#!/bin/sh\necho installed >> \"$HALO_FAKE_LOG\"\nexit 7\n", 5},
+    };
+    const std::string installer = Updates + "/Prismatek-Setup-1.2.0.exe";
+    for (const TCase& c : cases) {
+        WriteFileBytes(installer, c.Script);
+        fs::permissions(installer, fs::perms::owner_all);
+        fs::remove(FakeLog);
+        EXPECT_EQ(
+            RunUpdater({"--installer=" + installer, "--app-dir=" + AppDir, "--main-exe=Halovane"}),
+            c.Exit);
+        EXPECT_EQ(FakeLogText(), "installed\nstart OLD\nexit OLD\n");
+    }
+}
+
+TEST_F(UpgradeStarter, RefusesIncompleteCommandLines)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--new-exe=" + NewExe, "--app-dir=" + AppDir},
+        {"--new-exe=" + NewExe, "--installer=" + NewExe, "--app-dir=" + AppDir,
+         "--main-exe=Halovane"},
+        {"--new-exe=" + NewExe, "--app-dir=" + AppDir, "--main-exe=../Halovane"},
+        {"--new-exe=" + Updates + "/missing", "--app-dir=" + AppDir, "--main-exe=Halovane"},
+        {"--new-exe=" + NewExe, "--app-dir=" + Root / "nowhere", "--main-exe=Halovane"},
+        {"--new-exe=" + NewExe, "--app-dir=" + AppDir, "--main-exe=Halovane", "--bogus=1"},
+        {NewExe, AppDir, "Halovane"},
+    };
+    for (const auto& args : cases) {
+        EXPECT_EQ(RunUpdater(args), 1) << (args.empty() ? "no arguments" : args.back());
+    }
+    EXPECT_EQ(ReadFileBytes(Program), Tagged("OLD"));
+    EXPECT_FALSE(fs::exists(FakeLog));
+}
+
+// The client's side of an exe update, as the program runs it: check, download into the
+// package folder, verify, and only then hand over to the updater.
+class UpdateEndToEnd : public UpgradeStarter {
+protected:
+    TUpdateTestServer Server;
+
+    bool Install(std::string& AError)
+    {
+        TUpdateClientOptions options = Server.ClientOptions();
+        options.UpdaterPath = UPGRADE_STARTER_PATH;
+        const TUpdateClient client(options);
+        TUpdateInfo info;
+        std::string package;
+        TPackageLock lock;
+        return client.CheckForUpdate("-", info, AError) && info.HasUpdate &&
+               BuildPackagePath(Updates, info, package, AError) &&
+               lock.TryAcquire(package, AError) &&
+               client.DownloadFileWithProgress(info.DownloadUrl, package, nullptr, AError) &&
+               TUpdateClient::VerifyPackage(package, info.Sha256, info.SizeBytes, AError) &&
+               client.LaunchExeUpdater(package, AppDir, "Halovane", AError);
+    }
+
+    void Serve(const std::string& APackage, const std::string& AAnnounced)
+    {
+        std::string sha;
+        std::string error;
+        WriteFileBytes(Root / "announced", AAnnounced);
+        ASSERT_TRUE(Sha256OfFile(Root / "announced", sha, error)) << error;
+        for (char& c : sha) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        const json answer = {{"success", true},
+                             {"has_update", true},
+                             {"latest_version", "1.2.0"},
+                             {"download_url", Server.BaseUrl() + "/Halovane-1.2.0"},
+                             {"sha256", sha},
+                             {"size_bytes", AAnnounced.size()},
+                             {"package_type", "exe"},
+                             {"force_silent", true}};
+        Server.SetRoutes({{"/api/client/update-check", {{"body", answer.dump()}}},
+                          {"/Halovane-1.2.0", {{"body_file", APackage}}}});
+    }
+};
+
+TEST_F(UpdateEndToEnd, AVerifiedPackageReplacesTheProgram)
+{
+    WriteFileBytes(Root / "served", Tagged("NEW"));
+    Serve(Root / "served", Tagged("NEW"));
+    std::string error;
+    ASSERT_TRUE(Install(error)) << error;
+    ASSERT_TRUE(WaitForLogLine("exit NEW", 20000)) << FakeLogText();
+    EXPECT_EQ(ReadFileBytes(Program), Tagged("NEW"));
+    EXPECT_EQ(ReadFileBytes(Program + ".bak"), Tagged("OLD"));
+}
+
+TEST_F(UpdateEndToEnd, ATamperedPackageIsNeverLaunched)
+{
+    WriteFileBytes(Root / "served", Tagged("BAD")); // same size, other bytes
+    Serve(Root / "served", Tagged("NEW"));
+    std::string error;
+    EXPECT_FALSE(Install(error));
+    EXPECT_EQ(error, "安装包SHA256校验失败");
+    EXPECT_EQ(ReadFileBytes(Program), Tagged("OLD"));
+    EXPECT_FALSE(fs::exists(FakeLog));
+    EXPECT_FALSE(fs::exists(Updates + "/UpgradeStarter.log"));
+}
+
+} // namespace

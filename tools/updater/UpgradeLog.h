@@ -1,0 +1,17 @@
+#pragma once
+
+#include <fstream>
+#include <string>
+
+// Appends time-stamped lines to the updater's log file (and to standard error).
+class TUpgradeLog {
+public:
+    // Opens APath for appending; lines still go to standard error when it cannot be opened.
+    explicit TUpgradeLog(const std::string& APath);
+
+    // Writes one line.
+    void Line(const std::string& AText);
+
+private:
+    std::ofstream FFile;
+};
