@@ -1,0 +1,40 @@
+#pragma once
+
+#include "dialogs/ports/AutoRun.h"
+
+#include <filesystem>
+#include <string>
+
+// Starting with the session through the desktop's autostart folder: the entry
+// <name>.desktop runs the quoted program path with the parameters. Enabled means the
+// entry file exists; enabling writes it at once (temporary file renamed over it),
+// disabling deletes it. Failures are silent: the entry simply stays as it was.
+class TAutoRunManager final : public IAutoRunManager {
+public:
+    // The entry AName for the running program in the user's autostart folder.
+    explicit TAutoRunManager(std::string AName);
+    // The entry AName for AProgram in AFolder (an empty folder stores nothing).
+    TAutoRunManager(std::string AName, std::string AProgram, std::filesystem::path AFolder);
+
+    // Whether the entry file exists; also makes that the remembered state.
+    bool IsAutoRunEnabled() override;
+    // Stores AValue and, when it differs from the remembered state, writes or deletes.
+    void SetStartWithWindows(bool AValue) override;
+    // Stores AParameters and, when they differ and the entry is on, rewrites the entry.
+    void SetParameters(const std::string& AParameters) override;
+    // Writes the entry when on, deletes it when off; gives up silently on any failure.
+    void UpdateRegistry() override;
+
+    // The full path of the entry file; empty when there is no autostart folder.
+    std::filesystem::path EntryPath() const;
+
+private:
+    void WriteEntry() const;
+    void DeleteEntry() const;
+
+    std::string FAppName;
+    std::string FAppPath;
+    bool FStartWithWindows = true;
+    std::string FParameters;
+    std::filesystem::path FFolder;
+};

@@ -1,0 +1,196 @@
+#include "platform/linux/FirewallRepair.h"
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The controllers answer from this UDP port; letting it in covers replies to broadcasts too.
+constexpr const char* CONTROLLER_PORT = "10080";
+
+// pkexec's exit code when the user dismissed the authentication prompt.
+constexpr int PKEXEC_DISMISSED = 126;
+
+// One tool run of a repair.
+struct TFirewallCommand {
+    std::string Tool;
+    std::vector<std::string> Args;
+};
+
+// The deletes (results ignored) and then the adds (the first failure ends the repair).
+struct TRepairSteps {
+    std::vector<TFirewallCommand> Deletes;
+    std::vector<TFirewallCommand> Adds;
+};
+
+// firewalld: one permanent rich rule for the replies, then a reload to make it live. Rich
+// rules carry no name; the rule's own text identifies it. firewalld zones do not filter
+// outgoing traffic, so there is no outbound rule to keep.
+TRepairSteps FirewalldSteps()
+{
+    const std::string inbound = std::string("rule family=\"ipv4\" source-port port=\"") +
+                                CONTROLLER_PORT + "\" protocol=\"udp\" accept";
+    return {
+        {{"firewall-cmd", {"--permanent", "--remove-rich-rule=" + inbound}}},
+        {{"firewall-cmd", {"--permanent", "--add-rich-rule=" + inbound}},
+         {"firewall-cmd", {"--reload"}}},
+    };
+}
+
+// ufw: the rule names as comments; ufw applies each change at once.
+TRepairSteps UfwSteps()
+{
+    const std::vector<std::string> inbound = {
+        "allow", "in",   "proto",         "udp",     "from",
+        "any",   "port", CONTROLLER_PORT, "comment", FIREWALL_RULE_NAME_IN};
+    const std::vector<std::string> outbound = {
+        "allow", "out",  "proto",         "udp",     "to",
+        "any",   "port", CONTROLLER_PORT, "comment", FIREWALL_RULE_NAME_OUT};
+    auto deleting = [](const std::vector<std::string>& ARule) {
+        std::vector<std::string> args = {"--force", "delete"};
+        args.insert(args.end(), ARule.begin(), ARule.end());
+        return TFirewallCommand{"ufw", std::move(args)};
+    };
+    return {{deleting(inbound), deleting(outbound)}, {{"ufw", inbound}, {"ufw", outbound}}};
+}
+
+// AText without the whitespace and control characters at both ends.
+std::string Trimmed(const std::string& AText)
+{
+    std::size_t begin = 0;
+    std::size_t end = AText.size();
+    while (begin < end && static_cast<unsigned char>(AText[begin]) <= ' ') {
+        ++begin;
+    }
+    while (end > begin && static_cast<unsigned char>(AText[end - 1]) <= ' ') {
+        --end;
+    }
+    return AText.substr(begin, end - begin);
+}
+
+std::string RunningProgramPath()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
+std::string Lowercase(std::string AText)
+{
+    for (char& c : AText) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return AText;
+}
+
+} // namespace
+
+bool UfwConfigEnabled(const std::string& AText)
+{
+    std::istringstream lines(AText);
+    std::string line;
+    bool enabled = false;
+    while (std::getline(lines, line)) {
+        line = Trimmed(line);
+        const std::size_t equals = line.find('=');
+        if (line.empty() || line[0] == '#' || equals == std::string::npos ||
+            Trimmed(line.substr(0, equals)) != "ENABLED") {
+            continue;
+        }
+        std::string value = Trimmed(line.substr(equals + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front()) {
+            value = value.substr(1, value.size() - 2);
+        }
+        enabled = Lowercase(value) == "yes";
+    }
+    return enabled;
+}
+
+TFirewallRepair::TFirewallRepair(std::unique_ptr<IProcessRunner> ARunner, fs::path AUfwConfig)
+    : FRunner(std::move(ARunner)), FUfwConfig(std::move(AUfwConfig))
+{
+}
+
+bool TFirewallRepair::RunElevated(const std::string& ATool, const std::vector<std::string>& AArgs,
+                                  std::string& AError)
+{
+    AError.clear();
+    // pkexec gets the full path, so the prompt names exactly the program that will run.
+    std::vector<std::string> args = {FRunner->Find(ATool).value_or(ATool)};
+    args.insert(args.end(), AArgs.begin(), AArgs.end());
+    const int code = FRunner->Run("pkexec", args);
+    if (code == 0) {
+        return true;
+    }
+    AError = code == PKEXEC_DISMISSED ? std::string(FIREWALL_ERROR_CANCELLED)
+                                      : ATool + " 执行失败，退出码=" + std::to_string(code);
+    return false;
+}
+
+TFirewallKind TFirewallRepair::ActiveFirewall()
+{
+    if (FRunner->Run("firewall-cmd", {"--state"}) == 0) {
+        return TFirewallKind::fkFirewalld;
+    }
+    std::ifstream config(FUfwConfig, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(config),
+                           std::istreambuf_iterator<char>()};
+    return UfwConfigEnabled(text) ? TFirewallKind::fkUfw : TFirewallKind::fkNone;
+}
+
+bool TFirewallRepair::RepairFirewallRulesForHalovane(const std::string& AExePath,
+                                                     std::string& AError)
+{
+    AError.clear();
+    std::string path = Trimmed(AExePath);
+    if (path.empty()) {
+        path = RunningProgramPath();
+    }
+    std::error_code ec;
+    if (path.empty() || !fs::is_regular_file(path, ec)) {
+        AError = FIREWALL_ERROR_BAD_PATH;
+        return false;
+    }
+
+    TRepairSteps steps;
+    switch (ActiveFirewall()) {
+    case TFirewallKind::fkNone:
+        return true; // nothing filters the replies: nothing to repair
+    case TFirewallKind::fkFirewalld:
+        steps = FirewalldSteps();
+        break;
+    case TFirewallKind::fkUfw:
+        steps = UfwSteps();
+        break;
+    }
+
+    // Deleting a rule that is not there fails harmlessly, and so does a dismissed prompt.
+    std::string ignored;
+    for (const TFirewallCommand& command : steps.Deletes) {
+        RunElevated(command.Tool, command.Args, ignored);
+    }
+    for (const TFirewallCommand& command : steps.Adds) {
+        if (!RunElevated(command.Tool, command.Args, AError)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TFirewallRepair::OpenFirewallAllowedAppsPage()
+{
+    bool started = false;
+    for (const char* program : {"firewall-config", "gufw"}) {
+        if (!started && FRunner->Find(program)) {
+            started = FRunner->Start(program, {});
+        }
+    }
+    return started;
+}

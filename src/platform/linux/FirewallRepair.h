@@ -1,0 +1,56 @@
+#pragma once
+
+#include "dialogs/ports/FirewallRepair.h"
+#include "platform/linux/ProcessRunner.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The text of a repair given a program path where no program file is.
+inline constexpr const char* FIREWALL_ERROR_BAD_PATH = "Halovane.exe 路径无效";
+
+// ufw's own settings file, whose ENABLED line says whether ufw is switched on.
+inline constexpr const char* UFW_CONFIG_FILE = "/etc/ufw/ufw.conf";
+
+// The firewall front ends the repair knows.
+enum class TFirewallKind : std::uint8_t {
+    fkNone = 0,      // none active: nothing to repair
+    fkFirewalld = 1, // firewalld, changed with firewall-cmd
+    fkUfw = 2,       // ufw, changed with ufw
+};
+
+// Lets the controllers' UDP replies (source port 10080, which also covers answers to
+// broadcast discovery) through the active firewall, with the system tools run as
+// administrator through pkexec. Each tool run is its own prompt.
+class TFirewallRepair final : public IFirewallRepair {
+public:
+    // A repair that runs the tools with ARunner and reads ufw's state from AUfwConfig.
+    explicit TFirewallRepair(
+        std::unique_ptr<IProcessRunner> ARunner = std::make_unique<TPosixProcessRunner>(),
+        std::filesystem::path AUfwConfig = UFW_CONFIG_FILE);
+
+    // Checks the program path (blank: the running program), deletes our old rules and adds
+    // the allow rules. False with the cancel text when a prompt of an add was dismissed,
+    // with the tool's failure text on a failing add, true when no firewall is active.
+    bool RepairFirewallRulesForHalovane(const std::string& AExePath, std::string& AError) override;
+    // Starts firewall-config or else gufw when installed; false when neither could start.
+    bool OpenFirewallAllowedAppsPage() override;
+
+    // Runs ATool with AArgs as administrator: true on exit code 0, else false with the
+    // cancel text (prompt dismissed) or "<tool> 执行失败，退出码=<code>".
+    bool RunElevated(const std::string& ATool, const std::vector<std::string>& AArgs,
+                     std::string& AError);
+    // The firewall that is active now: firewalld when `firewall-cmd --state` succeeds,
+    // else ufw when its settings file switches it on, else none.
+    TFirewallKind ActiveFirewall();
+
+private:
+    std::unique_ptr<IProcessRunner> FRunner;
+    std::filesystem::path FUfwConfig;
+};
+
+// Whether the text of ufw's settings file switches the firewall on (ENABLED=yes).
+bool UfwConfigEnabled(const std::string& AText);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Exit code reported for a program that could not be started (as a shell reports it).
+inline constexpr int PROCESS_NOT_STARTED = 127;
+
+// Runs other programs directly, without a shell. Injectable so that tests can stand in
+// for the system's tools.
+class IProcessRunner {
+public:
+    virtual ~IProcessRunner() = default;
+
+    // Runs AProgram with AArgs and waits without a time limit. Result: its exit code,
+    // 128 + n when signal n ended it, PROCESS_NOT_STARTED when it could not be started.
+    virtual int Run(const std::string& AProgram, const std::vector<std::string>& AArgs) = 0;
+    // Starts AProgram with AArgs without waiting for it; false when it could not be started.
+    virtual bool Start(const std::string& AProgram, const std::vector<std::string>& AArgs) = 0;
+    // The full path under which AProgram would be run, or nothing when it is not installed.
+    virtual std::optional<std::string> Find(const std::string& AProgram) = 0;
+};
+
+// The full path of an executable AProgram: a name with a slash stands for itself, any other
+// is looked up in the folders of APath (colon-separated; empty entries are skipped).
+std::optional<std::string> FindProgramInPath(const std::string& AProgram, const std::string& APath);
+
+// Runs programs with posix_spawn and waitpid, finding them along the current PATH.
+class TPosixProcessRunner final : public IProcessRunner {
+public:
+    // Runs the program and waits for it (see IProcessRunner::Run).
+    int Run(const std::string& AProgram, const std::vector<std::string>& AArgs) override;
+    // Starts the program; a detached thread reaps it when it ends.
+    bool Start(const std::string& AProgram, const std::vector<std::string>& AArgs) override;
+    // Looks AProgram up along the current PATH.
+    std::optional<std::string> Find(const std::string& AProgram) override;
+};

@@ -1,0 +1,284 @@
+#include "platform/linux/FirewallRepair.h"
+
+#include "FakeTools.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string RICH_RULE =
+    R"(rule family="ipv4" source-port port="10080" protocol="udp" accept)";
+const std::string STATE = "firewall-cmd [--state]";
+const std::string PK_FIREWALLD = "pkexec [{BIN}/firewall-cmd]";
+const std::string REMOVE = "firewall-cmd [--permanent] [--remove-rich-rule=" + RICH_RULE + "]";
+const std::string ADD = "firewall-cmd [--permanent] [--add-rich-rule=" + RICH_RULE + "]";
+const std::string RELOAD = "firewall-cmd [--reload]";
+const std::string PK_UFW = "pkexec [{BIN}/ufw]";
+const std::string UFW_IN =
+    "[allow] [in] [proto] [udp] [from] [any] [port] [10080] [comment] [Prismatek Halovane UDP In]";
+const std::string UFW_OUT =
+    "[allow] [out] [proto] [udp] [to] [any] [port] [10080] [comment] [Prismatek Halovane UDP Out]";
+const std::string UFW_DELETE_IN = "ufw [--force] [delete] " + UFW_IN;
+const std::string UFW_DELETE_OUT = "ufw [--force] [delete] " + UFW_OUT;
+const std::string UFW_ADD_IN = "ufw " + UFW_IN;
+const std::string UFW_ADD_OUT = "ufw " + UFW_OUT;
+
+const std::vector<std::string> FIREWALLD_REPAIR = {STATE, PK_FIREWALLD, REMOVE, PK_FIREWALLD,
+                                                   ADD,   PK_FIREWALLD, RELOAD};
+const std::vector<std::string> UFW_REPAIR = {
+    STATE, PK_UFW, UFW_DELETE_IN, PK_UFW, UFW_DELETE_OUT, PK_UFW, UFW_ADD_IN, PK_UFW, UFW_ADD_OUT};
+
+enum class TFirewalld : std::uint8_t { Absent, Running, NotRunning };
+enum class TPathKind : std::uint8_t { Self, Blank, Missing, Folder };
+
+struct TRepairCase {
+    const char* Label;
+    TFirewalld Firewalld;
+    std::optional<std::string> UfwConfig; // the settings file's text; none: no ufw at all
+    std::vector<TFakeRule> PkexecRules;
+    std::vector<TFakeRule> ToolRules; // for firewall-cmd and ufw alike
+    bool Ok;
+    std::string Error;
+    std::vector<std::string> Log; // {BIN} stands for the fakes' folder
+    TPathKind Path = TPathKind::Self;
+    bool Pkexec = true;
+};
+
+std::vector<std::string> Expanded(std::vector<std::string> ALines, const std::string& ABin)
+{
+    for (std::string& line : ALines) {
+        if (const std::size_t at = line.find("{BIN}"); at != std::string::npos) {
+            line.replace(at, 5, ABin);
+        }
+    }
+    return ALines;
+}
+
+std::vector<std::string> Without(std::vector<std::string> ALines, std::size_t AFrom)
+{
+    ALines.resize(AFrom);
+    return ALines;
+}
+
+std::string PathFor(TPathKind AKind, const TFakeTools& ATools)
+{
+    switch (AKind) {
+    case TPathKind::Self:
+        return fs::read_symlink("/proc/self/exe").string();
+    case TPathKind::Blank:
+        return " \t ";
+    case TPathKind::Missing:
+        return (ATools.Folder() / "no-such-program").string();
+    case TPathKind::Folder:
+        return ATools.Folder().string();
+    }
+    return {};
+}
+
+TEST(FirewallRepair, RepairCases)
+{
+    const std::string cancelled = FIREWALL_ERROR_CANCELLED;
+    const std::string yes = "ENABLED=yes\n";
+    const TRepairCase cases[] = {
+        {"firewalld wins over ufw: rule replaced, then reload",
+         TFirewalld::Running,
+         yes,
+         {},
+         {},
+         true,
+         "",
+         FIREWALLD_REPAIR},
+        {"firewalld: a missing old rule is ignored",
+         TFirewalld::Running,
+         std::nullopt,
+         {},
+         {{"*--remove-rich-rule*", 1}},
+         true,
+         "",
+         FIREWALLD_REPAIR},
+        {"firewalld: a refused delete prompt is ignored",
+         TFirewalld::Running,
+         std::nullopt,
+         {{"*--remove-rich-rule*", 126}},
+         {},
+         true,
+         "",
+         {STATE, PK_FIREWALLD, PK_FIREWALLD, ADD, PK_FIREWALLD, RELOAD}},
+        {"firewalld: a refused add prompt is a cancel",
+         TFirewalld::Running,
+         std::nullopt,
+         {{"*--add-rich-rule*", 126}},
+         {},
+         false,
+         cancelled,
+         Without(FIREWALLD_REPAIR, 4)},
+        {"firewalld: failing add",
+         TFirewalld::Running,
+         std::nullopt,
+         {},
+         {{"*--add-rich-rule*", 1}},
+         false,
+         "firewall-cmd 执行失败，退出码=1",
+         Without(FIREWALLD_REPAIR, 5)},
+        {"firewalld: failing reload",
+         TFirewalld::Running,
+         std::nullopt,
+         {},
+         {{"--reload", 2}},
+         false,
+         "firewall-cmd 执行失败，退出码=2",
+         FIREWALLD_REPAIR},
+        {"firewalld: not authorised",
+         TFirewalld::Running,
+         std::nullopt,
+         {{"*--add-rich-rule*", 127}},
+         {},
+         false,
+         "firewall-cmd 执行失败，退出码=127",
+         Without(FIREWALLD_REPAIR, 4)},
+        {"ufw: both rules replaced under their names",
+         TFirewalld::NotRunning,
+         yes,
+         {},
+         {},
+         true,
+         "",
+         UFW_REPAIR},
+        {"ufw without firewalld installed",
+         TFirewalld::Absent,
+         yes,
+         {},
+         {},
+         true,
+         "",
+         std::vector<std::string>(UFW_REPAIR.begin() + 1, UFW_REPAIR.end())},
+        {"ufw: a refused inbound add ends the repair",
+         TFirewalld::NotRunning,
+         yes,
+         {{"*/ufw allow in *", 126}},
+         {},
+         false,
+         cancelled,
+         Without(UFW_REPAIR, 6)},
+        {"ufw: failing outbound add",
+         TFirewalld::NotRunning,
+         yes,
+         {},
+         {{"allow out *", 1}},
+         false,
+         "ufw 执行失败，退出码=1",
+         UFW_REPAIR},
+        {"no active firewall: nothing to repair",
+         TFirewalld::NotRunning,
+         "ENABLED=no\n",
+         {},
+         {},
+         true,
+         "",
+         {STATE}},
+        {"no firewall installed", TFirewalld::Absent, std::nullopt, {}, {}, true, "", {}},
+        {"no pkexec",
+         TFirewalld::Running,
+         std::nullopt,
+         {},
+         {},
+         false,
+         "firewall-cmd 执行失败，退出码=127",
+         {STATE},
+         TPathKind::Self,
+         false},
+        {"blank path: the running program",
+         TFirewalld::Running,
+         std::nullopt,
+         {},
+         {},
+         true,
+         "",
+         FIREWALLD_REPAIR,
+         TPathKind::Blank},
+        {"missing program file: nothing runs",
+         TFirewalld::Running,
+         yes,
+         {},
+         {},
+         false,
+         FIREWALL_ERROR_BAD_PATH,
+         {},
+         TPathKind::Missing},
+        {"a folder is no program file",
+         TFirewalld::Running,
+         yes,
+         {},
+         {},
+         false,
+         FIREWALL_ERROR_BAD_PATH,
+         {},
+         TPathKind::Folder},
+    };
+
+    for (const TRepairCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        TFakeTools tools;
+        if (c.Pkexec) {
+            tools.AddPkexec(c.PkexecRules);
+        }
+        if (c.Firewalld != TFirewalld::Absent) {
+            std::vector<TFakeRule> rules = c.ToolRules;
+            rules.insert(rules.begin(), {"--state", c.Firewalld == TFirewalld::Running ? 0 : 252});
+            tools.AddTool("firewall-cmd", rules);
+        }
+        const fs::path ufwConfig = tools.Folder() / "ufw.conf";
+        if (c.UfwConfig) {
+            tools.AddTool("ufw", c.ToolRules);
+            WriteText(ufwConfig, *c.UfwConfig);
+        }
+
+        TFirewallRepair repair(std::make_unique<TPosixProcessRunner>(), ufwConfig);
+        std::string error = "stale";
+        EXPECT_EQ(repair.RepairFirewallRulesForHalovane(PathFor(c.Path, tools), error), c.Ok);
+        EXPECT_EQ(error, c.Error);
+        EXPECT_EQ(tools.Log(), Expanded(c.Log, tools.BinFolder()));
+    }
+}
+
+// Waits up to 10 s for the started program's log line.
+std::vector<std::string> LogOnceWritten(const TFakeTools& ATools)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ATools.Log().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ATools.Log();
+}
+
+TEST(FirewallRepair, OpensTheInstalledSettingsProgram)
+{
+    struct TCase {
+        std::vector<std::string> Installed;
+        bool Opened;
+        std::vector<std::string> Log;
+    };
+    const TCase cases[] = {
+        {{"firewall-config", "gufw"}, true, {"firewall-config"}},
+        {{"gufw"}, true, {"gufw"}},
+        {{}, false, {}},
+    };
+    for (const TCase& c : cases) {
+        TFakeTools tools;
+        for (const std::string& program : c.Installed) {
+            tools.AddTool(program);
+        }
+        TFirewallRepair repair(std::make_unique<TPosixProcessRunner>(),
+                               tools.Folder() / "ufw.conf");
+        EXPECT_EQ(repair.OpenFirewallAllowedAppsPage(), c.Opened);
+        EXPECT_EQ(c.Opened ? LogOnceWritten(tools) : tools.Log(), c.Log);
+    }
+}
+
+} // namespace

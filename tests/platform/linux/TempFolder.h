@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TTempFolder {
+public:
+    TTempFolder()
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "halovane-linux-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        FPath = pattern;
+    }
+    ~TTempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(FPath, ec);
+    }
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+
+    const std::filesystem::path& Path() const noexcept { return FPath; }
+
+private:
+    std::filesystem::path FPath;
+};
+
+// Sets an environment variable (or removes it) and puts the old value back on destruction.
+class TEnvGuard {
+public:
+    TEnvGuard(const char* AName, const std::optional<std::string>& AValue) : FName(AName)
+    {
+        if (const char* old = std::getenv(AName)) {
+            FOld = old;
+        }
+        Set(AValue);
+    }
+    ~TEnvGuard() { Set(FOld); }
+    TEnvGuard(const TEnvGuard&) = delete;
+    TEnvGuard& operator=(const TEnvGuard&) = delete;
+
+private:
+    void Set(const std::optional<std::string>& AValue)
+    {
+        if (AValue) {
+            ::setenv(FName.c_str(), AValue->c_str(), 1);
+        } else {
+            ::unsetenv(FName.c_str());
+        }
+    }
+    std::string FName;
+    std::optional<std::string> FOld;
+};
+
+// The whole content of APath; empty when it cannot be read.
+inline std::string ReadText(const std::filesystem::path& APath)
+{
+    std::ifstream in(APath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Writes AText to APath, replacing the file.
+inline void WriteText(const std::filesystem::path& APath, const std::string& AText)
+{
+    std::ofstream out(APath, std::ios::binary | std::ios::trunc);
+    out << AText;
+    if (!out) {
+        throw std::runtime_error("cannot write " + APath.string());
+    }
+}
