@@ -1,0 +1,328 @@
+#include "ui/FrameLoop.h"
+
+#include <chrono>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include "audio/AudioAnalyzer.h"
+#include "devicelink/CommUDP.h"
+#include "devicelink/DeviceInfo.h"
+#include "engine/AmbientLight.h"
+#include "engine/EffectTables.h"
+#include "settings/AmbientConfig.h"
+#include "settings/AppConstants.h"
+#include "settings/ImageEdgeColors.h"
+#include "ui/SolidColor.h"
+
+namespace {
+
+constexpr std::int32_t SECTION_SCREEN = 1;
+constexpr std::int32_t SECTION_MUSIC = 2;
+constexpr std::int32_t SECTION_EFFECTS = 3;
+constexpr std::int32_t SECTION_SCHEMES = 4;
+constexpr std::int32_t SECTION_COLORS = 5;
+constexpr std::int32_t PRESET_SCHEME_COUNT = 24;
+
+bool IsBlank(std::string_view Text)
+{
+    return Text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
+}
+
+// Clears a flag when the scope ends, also by an exception.
+class TFlagGuard {
+public:
+    explicit TFlagGuard(bool& AFlag) : FFlag(AFlag) { FFlag = true; }
+    ~TFlagGuard() { FFlag = false; }
+    TFlagGuard(const TFlagGuard&) = delete;
+    TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+private:
+    bool& FFlag;
+};
+
+} // namespace
+
+TFrameLoop::TFrameLoop(TAmbientConfig& Config, TAmbientLight& Amb, TCommUDP* Comm,
+                       TAudioAnalyzer* Analyzer, IScreenGrabber& Grabber, TFrameLoopEvents Events,
+                       TFrameLoopOptions Options)
+    : FConfig(Config), FAmb(Amb), FComm(Comm), FAnalyzer(Analyzer), FGrabber(Grabber),
+      FEvents(std::move(Events)),
+      FClock(Options.Clock ? std::move(Options.Clock) : TTickClock(SystemTickCount)),
+      FDevicePort(Options.DevicePort)
+{
+    FDeviceStatus = FConfig.DeviceID.empty() ? TDeviceStatus::dsUnbound : TDeviceStatus::dsOffline;
+}
+
+std::uint32_t TFrameLoop::SystemTickCount()
+{
+    const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<std::uint32_t>(Ms.count());
+}
+
+std::uint32_t TFrameLoop::Now() const
+{
+    return FClock();
+}
+
+void TFrameLoop::Timer1Timer()
+{
+    {
+        const TFlagGuard InTick(FInTick);
+        SendHeartbeatPacket();
+        CheckIsTimeOut();
+        ShowDeviceStatus();
+        try {
+            if (FShutdownFlag) {
+                FAmb.SetColorAll(0);
+                Comm_SendColors();
+            } else {
+                switch (FConfig.SectionIndex) {
+                case SECTION_SCREEN:
+                    DoSectionIndex_1();
+                    break;
+                case SECTION_MUSIC:
+                    DoSectionIndex_2();
+                    break;
+                case SECTION_EFFECTS:
+                    DoSectionIndex_3();
+                    break;
+                case SECTION_SCHEMES:
+                    Amb_SetColorCombo(FConfig.SectionSubIndex[SECTION_SCHEMES]);
+                    break;
+                case SECTION_COLORS:
+                    Amb_SetColor_ByIndex(FConfig.SectionSubIndex[SECTION_COLORS]);
+                    break;
+                default:
+                    break; // no section: nothing is computed or sent
+                }
+            }
+        } catch (const std::exception&) {
+            // A frame that cannot be computed is skipped; the next tick tries again.
+        }
+    }
+    if (FInboxPending)
+        ProcessInbox();
+}
+
+void TFrameLoop::SendHeartbeatPacket()
+{
+    const std::uint32_t Tick = Now();
+    if (Tick - FLastUdpTick <= UDP_BROADCAST_TIME)
+        return;
+    FLastUdpTick = Tick;
+    if (!FComm)
+        return;
+    try {
+        if (FDeviceStatus == TDeviceStatus::dsOffline) {
+            FComm->SendBroadcastDiscoverWithID(FDevicePort, FConfig.DeviceID);
+            if (!IsBlank(FConfig.ESP32IP))
+                FComm->SendBroadcastDiscoverWithIpAndID(FConfig.ESP32IP, FDevicePort,
+                                                        FConfig.DeviceID);
+            return;
+        }
+        const std::int32_t Choice = FConfig.AutoOffSecs;
+        const std::uint16_t OffSec =
+            Choice >= 0 && Choice < static_cast<std::int32_t>(AutoOffSecs.size())
+                ? AutoOffSecs[static_cast<std::size_t>(Choice)]
+                : DEFAULT_OFF_SEC;
+        if (FConfig.HasIndicator) {
+            const TColor C = FConfig.IndicatorColor;
+            FComm->SendSetConfig(FConfig.ESP32IP, FDevicePort, OffSec, FConfig.IndicatorEnabled,
+                                 GetRValue(C), GetGValue(C), GetBValue(C));
+        } else {
+            FComm->SendSetConfig(FConfig.ESP32IP, FDevicePort, OffSec);
+        }
+    } catch (const std::exception&) {
+        // A device ID too long for one frame: no heartbeat this time.
+    }
+}
+
+void TFrameLoop::CheckIsTimeOut()
+{
+    if (Now() - FLastReceivedTime > UDP_TIMEOUT_MS && FDeviceStatus == TDeviceStatus::dsOnline)
+        FDeviceStatus = TDeviceStatus::dsOffline;
+}
+
+void TFrameLoop::ShowDeviceStatus()
+{
+    TDeviceStatusView View = MakeDeviceStatusView(FDeviceStatus, FShutdownFlag, FConfig);
+    View.HideIndicator = Now() - FLastReceivedTime > INDICATOR_FLASH_MS;
+    if (FEvents.StatusChanged)
+        FEvents.StatusChanged(View);
+}
+
+void TFrameLoop::DoSectionIndex_1()
+{
+    TMonitorChoice Choice;
+    if (FEvents.MonitorChoice)
+        Choice = FEvents.MonitorChoice();
+    const std::int32_t MonitorIndex = Choice.ListVisible ? Choice.Selected : 0;
+    FAmb.CaptureScreenColors(MonitorIndex, Choice.Monitors, FGrabber);
+    Comm_SendColors();
+}
+
+void TFrameLoop::DoSectionIndex_2()
+{
+    TAudioSpectrum Levels{};
+    if (FAnalyzer) {
+        FAnalyzer->CheckAndUpdateDevice();
+        FAnalyzer->Update();
+        Levels = FAnalyzer->GetLevels();
+    }
+    if (FEvents.SpectrumUpdated)
+        FEvents.SpectrumUpdated(Levels);
+    RunMusicMode(FAmb, FConfig.SectionSubIndex[SECTION_MUSIC], Levels);
+    Comm_SendColors();
+}
+
+void TFrameLoop::DoSectionIndex_3()
+{
+    // The counter runs on for ever; after 2^31 ticks it wraps rather than overflowing.
+    FEffectTick = static_cast<std::int32_t>(static_cast<std::uint32_t>(FEffectTick) + 1u);
+    RunDynamicEffect(FAmb, FConfig.EffectIndex, FEffectTick);
+    Comm_SendColors();
+}
+
+void TFrameLoop::Amb_SetColorCombo(std::int32_t Index)
+{
+    if (Index == COLORCOMBO_INDEX)
+        FAmb.ApplyEdgeColors(FConfig.ImageEdgeColors);
+    else if (Index >= 1 && Index <= PRESET_SCHEME_COUNT)
+        FAmb.ApplyEdgeColors(DefaultEdgeColors[static_cast<std::size_t>(Index)]);
+    else
+        return;
+    Comm_SendColors();
+}
+
+void TFrameLoop::Amb_SetColor_ByIndex(std::int32_t Index)
+{
+    const std::optional<TColor> Color = CommonColorByIndex(Index, FConfig);
+    if (!Color)
+        return; // no such item (a hand-edited settings file): nothing this tick
+    FAmb.SetColorAll(LimitedSolidColor(*Color, FConfig.SolidColorBrightness));
+    Comm_SendColors();
+}
+
+void TFrameLoop::Amb_SetColor(TColor Color)
+{
+    FAmb.SetColorAll(Color);
+    Comm_SendColors();
+}
+
+void TFrameLoop::Comm_SendColors()
+{
+    if (FConfig.ESP32IP.empty())
+        return;
+    try {
+        if (FShutdownFlag)
+            FAmb.SetColorAll(0);
+        const std::vector<TColor> Colors = FAmb.GetColors();
+        if (FComm)
+            FComm->SendColors(FConfig.ESP32IP, FDevicePort, Colors);
+    } catch (const std::exception&) {
+        // A frame that cannot be sent is dropped; the tick goes on.
+    }
+}
+
+TColor TFrameLoop::LimitedSolidColor(TColor Color, std::int32_t Percent)
+{
+    if (Color != FLastSolidColorInput || Percent != FLastSolidColorPercent) {
+        FLastSolidColorInput = Color;
+        FLastSolidColorPercent = Percent;
+        FLastSolidColorResult = LimitSolidColorBrightness(Color, Percent);
+    }
+    return FLastSolidColorResult;
+}
+
+void TFrameLoop::actShutdownExecute()
+{
+    FShutdownFlag = !FShutdownFlag;
+}
+
+void TFrameLoop::btnDeviceStateClick()
+{
+    if (FShutdownFlag)
+        FShutdownFlag = false;
+}
+
+void TFrameLoop::ApplySectionInterval(std::int32_t Section)
+{
+    switch (Section) {
+    case SECTION_SCREEN:
+        if (FConfig.SyncMode >= 1 &&
+            FConfig.SyncMode < static_cast<std::int32_t>(arrSyncMode.size()))
+            SetInterval(static_cast<std::uint32_t>(
+                arrSyncMode[static_cast<std::size_t>(FConfig.SyncMode)]));
+        break;
+    case SECTION_MUSIC:
+        SetInterval(MusicTimerInterval);
+        break;
+    case SECTION_EFFECTS:
+        SetInterval(EffectTimerInterval);
+        break;
+    default:
+        break; // the colour sections keep the interval last set
+    }
+}
+
+void TFrameLoop::SetInterval(std::uint32_t Milliseconds)
+{
+    FInterval = Milliseconds;
+    if (FEvents.IntervalChanged)
+        FEvents.IntervalChanged(Milliseconds);
+}
+
+void TFrameLoop::DeviceBound()
+{
+    FDeviceStatus = TDeviceStatus::dsOffline;
+}
+
+void TFrameLoop::OnPacket(const TProtocolPacket& Packet, const std::string& FromIP)
+{
+    if (FInbox.Push({Packet, FromIP}) && FEvents.Wake)
+        FEvents.Wake();
+}
+
+void TFrameLoop::ProcessInbox()
+{
+    if (FInTick) {
+        FInboxPending = true; // the layout must not change under a running tick
+        return;
+    }
+    FInboxPending = false;
+    for (const TReceivedPacket& Item : FInbox.Take())
+        HandlePacket(Item);
+}
+
+void TFrameLoop::HandlePacket(const TReceivedPacket& Item)
+{
+    const TProtocolPacket& Packet = Item.Packet;
+    FDeviceStatus = TDeviceStatus::dsOnline;
+    FLastReceivedTime = Now();
+    if (FEvents.IndicatorFlash)
+        FEvents.IndicatorFlash();
+
+    if (Packet.CmdID == CMD_SET_CONFIG && Packet.Payload.size() == 2)
+        FConfig.ESP32IP = Item.FromIP;
+
+    if (Packet.CmdID == CMD_DEVICE_INFO) {
+        FConfig.HasLedLayoutFromDevice = false;
+        FConfig.ESP32IP = Item.FromIP;
+        if (FEvents.AddressReceived)
+            FEvents.AddressReceived(Item.FromIP);
+        const TDeviceInfo Info = ReadDeviceInfo(Packet.Payload);
+        if (Info.HasIndicator) {
+            FConfig.HasIndicator = true;
+            FConfig.IndicatorEnabled = Info.IndicatorOn;
+            FConfig.IndicatorColor = Info.IndicatorColor;
+        }
+        if (Info.LayoutAccepted) {
+            // The device's counts hold for this run only; they are not copied into the
+            // stored LED counts.
+            FConfig.HasLedLayoutFromDevice = true;
+            FAmb.SetLayout(Info.LedLeft, Info.LedTop, Info.LedRight, Info.LedBottom);
+        }
+    }
+}

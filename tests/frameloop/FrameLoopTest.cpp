@@ -1,0 +1,319 @@
+// The frame loop's logic without a network: power limit, status area, timer intervals,
+// the hand-over of frames from the receive thread, and the screen section's monitor choice.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <thread>
+#include <vector>
+
+#include "devicelink/Protocol.h"
+#include "frameloop/LoopHarness.h"
+#include "settings/AppConstants.h"
+#include "ui/SolidColor.h"
+
+namespace {
+
+TReceivedPacket Frame(std::uint8_t Cmd, const std::string& Payload, const std::string& From)
+{
+    TProtocolPacket P;
+    P.Version = PROTO_VERSION;
+    P.CmdID = Cmd;
+    P.Payload.assign(Payload.begin(), Payload.end());
+    P.Length = static_cast<std::uint16_t>(P.Payload.size());
+    return {P, From};
+}
+
+void Deliver(TFrameLoop& Loop, const TReceivedPacket& Item)
+{
+    Loop.OnPacket(Item.Packet, Item.FromIP);
+}
+
+} // namespace
+
+TEST(SolidColorLimit, KeepsTheChannelSumWithinTheShareOfWhite)
+{
+    struct TCase {
+        TColor Color;
+        std::int32_t Percent;
+        TColor Expected;
+    };
+    const TCase Cases[] = {
+        {0xFFFFFF, 60, 0xB2B2B2},  {0xFFFFFF, 80, 0xCCCCCC},
+        {0xFFFFFF, 100, 0xFFFFFF}, {0xFFFFFF, 20, 0xB2B2B2}, // raised to 70 %
+        {0x0000FF, 60, 0x0000FF},  {0x000000, 60, 0x000000},
+        {0x00FFFF, 60, 0x00FFFF},  {0xB2B2B3, 60, 0xB2B2B3}, // sum 535: within
+        {0xB2B3B3, 60, 0xB1B2B2}, // sum 536: each channel scaled, rounded down
+        {0xFFFFCC, 60, 0xBFBF98},  {0xFFFFFF, INT_MAX, 0xFFFFFF},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(LimitSolidColorBrightness(C.Color, C.Percent), C.Expected)
+            << std::hex << C.Color << " at " << std::dec << C.Percent << "%";
+}
+
+TEST(SolidColorLimit, CommonColourItems)
+{
+    TAmbientConfig Config("unused.ini");
+    Config.CustColors = {0, 0x111111, 0x222222, 0x333333, 0x444444, 0x555555};
+    struct TCase {
+        std::int32_t Item;
+        std::optional<TColor> Expected;
+    };
+    const TCase Cases[] = {
+        {-1, std::nullopt}, {0, std::nullopt}, {1, ColorArray[1]}, {21, 0xFFFFFF},
+        {22, 0x111111},     {24, 0x333333},    {26, 0x555555},     {27, std::nullopt},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(CommonColorByIndex(C.Item, Config), C.Expected) << "item " << C.Item;
+}
+
+TEST(DeviceStatusArea, ShowsEachStatusAndTheSwitchedOffLight)
+{
+    TAmbientConfig Config("unused.ini");
+    Config.DeviceID = "HV0042";
+    Config.ESP32IP = "127.0.0.9";
+    struct TCase {
+        TDeviceStatus Status;
+        bool Shutdown;
+        bool UpdateArea;
+        std::string Sn, Ip;
+        TColor LabelColor;
+        bool ShowButton;
+        std::string Caption;
+        int FontSize;
+        bool ShowOffline;
+    };
+    const std::string Unbound = "(未绑定设备)";
+    const TCase Cases[] = {
+        {TDeviceStatus::dsUnbound, false, true, Unbound, Unbound, STATUS_GREY, true, Unbound, 14,
+         true},
+        {TDeviceStatus::dsOnline, false, true, "HV0042", "127.0.0.9", STATUS_LIGHT_GREY, false, "",
+         14, false},
+        {TDeviceStatus::dsOffline, false, true, "HV0042", "127.0.0.9", STATUS_GREY, true,
+         "设备离线", 14, true},
+        {TDeviceStatus::dsNone, false, false, "", "", STATUS_GREY, false, "", 14, false},
+        {TDeviceStatus::dsOnline, true, true, "HV0042", "127.0.0.9", STATUS_GREY, true,
+         "设备关闭，点击打开", 11, true},
+        {TDeviceStatus::dsUnbound, true, true, "HV0042", "127.0.0.9", STATUS_GREY, true,
+         "设备关闭，点击打开", 11, true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(static_cast<int>(C.Status) + (C.Shutdown ? 10 : 0));
+        const TDeviceStatusView V = MakeDeviceStatusView(C.Status, C.Shutdown, Config);
+        EXPECT_EQ(V.UpdateArea, C.UpdateArea);
+        EXPECT_EQ(V.SnText, C.Sn);
+        EXPECT_EQ(V.IPText, C.Ip);
+        EXPECT_EQ(V.LabelColor, C.LabelColor);
+        EXPECT_EQ(V.ShowStateButton, C.ShowButton);
+        EXPECT_EQ(V.StateButtonCaption, C.Caption);
+        EXPECT_EQ(V.StateButtonFontSize, C.FontSize);
+        EXPECT_EQ(V.ShowOffline, C.ShowOffline);
+    }
+}
+
+TEST(FrameLoopStatus, FirstStatusIndicatorFlashAndBinding)
+{
+    TLoopHarness Unbound({.Config = [](TAmbientConfig& C) { C.DeviceID.clear(); }});
+    EXPECT_EQ(Unbound.Loop->DeviceStatus(), TDeviceStatus::dsUnbound);
+    Unbound.Loop->DeviceBound();
+    EXPECT_EQ(Unbound.Loop->DeviceStatus(), TDeviceStatus::dsOffline);
+
+    TLoopHarness H({.Config = [](TAmbientConfig& C) {
+        C.DeviceID = "HV1";
+        C.SectionIndex = 0;
+    }});
+    EXPECT_EQ(H.Loop->DeviceStatus(), TDeviceStatus::dsOffline);
+    // Without an endpoint nothing is sent and the status stays as it was set.
+    H.TickAt(H.Clock + 5000);
+    EXPECT_EQ(H.Loop->DeviceStatus(), TDeviceStatus::dsOffline);
+
+    const std::uint32_t T = H.Clock;
+    Deliver(*H.Loop, Frame(CMD_PING, "", "127.0.0.1"));
+    H.Loop->ProcessInbox();
+    EXPECT_EQ(H.IndicatorFlashes, 1);
+    EXPECT_EQ(H.Loop->DeviceStatus(), TDeviceStatus::dsOnline);
+    EXPECT_EQ(H.Loop->LastReceivedTime(), T);
+    H.TickAt(T + 100);
+    EXPECT_FALSE(H.Views.back().HideIndicator);
+    H.TickAt(T + 101);
+    EXPECT_TRUE(H.Views.back().HideIndicator);
+    EXPECT_EQ(H.Views.back().LabelColor, STATUS_LIGHT_GREY);
+}
+
+TEST(FrameLoopStatus, OnlyAShortSetConfigAnswerMovesTheAddress)
+{
+    struct TCase {
+        std::uint8_t Cmd;
+        std::string Payload;
+        std::string Expected;
+    };
+    const TCase Cases[] = {
+        {CMD_SET_CONFIG, std::string("\x00\x3C", 2), "127.0.0.7"},
+        {CMD_SET_CONFIG, std::string("\x00\x3C\x01\x10\x20\x30", 6), "127.0.0.1"},
+        {CMD_PING, "", "127.0.0.1"},
+        {CMD_SET_COLOR, std::string("\x00\x00", 2), "127.0.0.1"},
+        {CMD_DEVICE_INFO, "ID=X", "127.0.0.7"},
+    };
+    for (const TCase& C : Cases) {
+        TLoopHarness H({});
+        Deliver(*H.Loop, Frame(C.Cmd, C.Payload, "127.0.0.7"));
+        H.Loop->ProcessInbox();
+        EXPECT_EQ(H.Config.ESP32IP, C.Expected) << "command " << int(C.Cmd);
+        EXPECT_EQ(H.Loop->DeviceStatus(), TDeviceStatus::dsOnline);
+    }
+}
+
+TEST(FrameLoopInterval, PerSection)
+{
+    TLoopHarness H({});
+    EXPECT_EQ(H.Loop->Interval(), START_TIMER_INTERVAL);
+    struct TStep {
+        std::int32_t Section;
+        std::int32_t SyncMode;
+        std::uint32_t Expected;
+    };
+    const TStep Steps[] = {
+        {4, 1, 50},  {5, 1, 50},  {1, 1, 150}, {1, 4, 400}, {5, 2, 400}, {1, 0, 400},
+        {1, 5, 400}, {2, 3, 100}, {4, 3, 100}, {1, 3, 300}, {3, 3, 100},
+    };
+    for (const TStep& S : Steps) {
+        H.Config.SyncMode = S.SyncMode;
+        H.Loop->ApplySectionInterval(S.Section);
+        EXPECT_EQ(H.Loop->Interval(), S.Expected)
+            << "section " << S.Section << " speed " << S.SyncMode;
+    }
+    EXPECT_EQ(H.Intervals, (std::vector<std::uint32_t>{150, 400, 100, 300, 100}));
+}
+
+TEST(FrameLoopHandover, FramesFromOtherThreadsTakeEffectOnlyOnProcessInbox)
+{
+    std::atomic<int> Wakes{0};
+    TLoopHarness H({.Config = [](TAmbientConfig& C) { C.DeviceID = "HV1"; }});
+    TFrameLoopEvents Events;
+    Events.Wake = [&] { ++Wakes; };
+    int Flashes = 0;
+    Events.IndicatorFlash = [&] { ++Flashes; };
+    TNoScreenGrab Grabber;
+    TFrameLoop Loop(H.Config, *H.Amb, nullptr, nullptr, Grabber, Events,
+                    {.Clock = [] { return 1234u; }});
+
+    constexpr int Threads = 4;
+    constexpr int PerThread = 10;
+    std::vector<std::thread> Senders;
+    for (int t = 0; t < Threads; ++t)
+        Senders.emplace_back([&Loop, t] {
+            for (int i = 0; i < PerThread; ++i)
+                Loop.OnPacket(Frame(CMD_PING, "", "127.0.0." + std::to_string(t + 1)).Packet,
+                              "127.0.0." + std::to_string(t + 1));
+        });
+    for (std::thread& T : Senders)
+        T.join();
+    EXPECT_EQ(Loop.DeviceStatus(), TDeviceStatus::dsOffline); // nothing happened yet
+    EXPECT_EQ(Wakes.load(), 1);                               // one wake for the batch
+    Loop.ProcessInbox();
+    EXPECT_EQ(Flashes, Threads * PerThread);
+    EXPECT_EQ(Loop.DeviceStatus(), TDeviceStatus::dsOnline);
+    EXPECT_EQ(Loop.LastReceivedTime(), 1234u);
+
+    // A flood beyond the inbox's capacity is cut off until the UI thread catches up.
+    for (std::size_t i = 0; i < TPacketInbox::CAPACITY + 10; ++i)
+        Deliver(Loop, Frame(CMD_PING, "", "127.0.0.1"));
+    EXPECT_EQ(Wakes.load(), 2);
+    Loop.ProcessInbox();
+    EXPECT_EQ(Flashes, Threads * PerThread + static_cast<int>(TPacketInbox::CAPACITY));
+}
+
+TEST(FrameLoopHandover, TheStripIsNotRelaidDuringATick)
+{
+    TLoopHarness H({.Config = [](TAmbientConfig& C) {
+        C.SectionIndex = 5;
+        C.SectionSubIndex[5] = 1;
+    }});
+    const std::int32_t Before = H.Amb->TotalLEDCount();
+    std::vector<std::int32_t> SeenDuringTick;
+    H.OnStatus = [&] {
+        // The window may run queued calls while the tick reports; the layout must hold.
+        H.Loop->ProcessInbox();
+        SeenDuringTick.push_back(H.Amb->TotalLEDCount());
+    };
+    Deliver(*H.Loop, Frame(CMD_DEVICE_INFO, "ID=HV1;LL=15;LT=30;LR=15;LB=0", "127.0.0.1"));
+    H.TickAt(H.Clock + 1);
+    EXPECT_EQ(SeenDuringTick, std::vector<std::int32_t>{Before});
+    EXPECT_EQ(H.Amb->TotalLEDCount(), 60); // carried out as soon as the tick was over
+    EXPECT_TRUE(H.Config.HasLedLayoutFromDevice);
+}
+
+TEST(FrameLoopHandover, DeviceInfoLayoutRules)
+{
+    struct TCase {
+        const char* Payload;
+        std::int32_t Total; // -1: unchanged
+        bool FromDevice;
+    };
+    const TCase Cases[] = {
+        {"ID=A;LL=15;LT=30;LR=15;LB=0", 60, true}, {"ID=A;LL=15;LT=30;LR=15;LB=100", -1, false},
+        {"ID=A;LL=0;LT=30;LR=15;LB=0", -1, false}, {"ID=A;LT=30", -1, false},
+        {"ID=A;LL=1;LT=99;LR=1;LB=99", 200, true}, {"ID=A", -1, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Payload);
+        TLoopHarness H({.Config = [](TAmbientConfig& Cfg) { Cfg.HasLedLayoutFromDevice = true; }});
+        const std::int32_t Before = H.Amb->TotalLEDCount();
+        Deliver(*H.Loop, Frame(CMD_DEVICE_INFO, C.Payload, "127.0.0.3"));
+        H.Loop->ProcessInbox();
+        EXPECT_EQ(H.Amb->TotalLEDCount(), C.Total < 0 ? Before : C.Total);
+        EXPECT_EQ(H.Config.HasLedLayoutFromDevice, C.FromDevice);
+        EXPECT_EQ(H.Config.ESP32IP, "127.0.0.3");
+    }
+}
+
+namespace {
+
+// Fills the image with a grey whose level is the monitor's Left / 100.
+class TGreyPerMonitor final : public IScreenGrabber {
+public:
+    bool Grab(const TMonitorRect& Monitor, TReducedImage& Image) override
+    {
+        std::fill(Image.Pixels.begin(), Image.Pixels.end(),
+                  static_cast<std::uint8_t>(Monitor.Left / 100));
+        return true;
+    }
+    bool Available() const override { return true; }
+};
+
+} // namespace
+
+TEST(FrameLoopScreen, CapturesTheSelectedMonitorOnlyWhileTheListIsShown)
+{
+    struct TCase {
+        bool ListVisible;
+        std::int32_t Selected;
+        TColor Expected; // 0x010101 marks "buffer left as it was"
+    };
+    const TCase Cases[] = {
+        {true, 1, 0x808080},  {false, 1, 0x404040}, {true, 0, 0x404040},
+        {true, -1, 0x010101}, {true, 2, 0x010101},
+    };
+    for (const TCase& C : Cases) {
+        TGreyPerMonitor Grabber;
+        TLoopHarness H(
+            {.Config = [](TAmbientConfig& Cfg) { Cfg.SectionIndex = 1; }, .Grabber = &Grabber});
+        H.Monitors = {
+            {{0x40 * 100, 0, 640, 480}, {0x80 * 100, 0, 640, 480}}, C.Selected, C.ListVisible};
+        H.Amb->SetColorAll(0x010101);
+        H.Loop->DoSectionIndex_1();
+        ASSERT_FALSE(H.Amb->Colors().empty());
+        EXPECT_EQ(H.Amb->Colors().front(), C.Expected)
+            << "visible " << C.ListVisible << " selected " << C.Selected;
+    }
+}
+
+TEST(FrameLoopMusic, EachMusicTickRefreshesTheSpectrum)
+{
+    TLoopHarness H({.Config = [](TAmbientConfig& C) { C.SectionIndex = 2; }});
+    for (std::uint32_t i = 1; i <= 3; ++i)
+        H.TickAt(H.Clock + i);
+    H.Config.SectionIndex = 3;
+    H.TickAt(H.Clock + 1);
+    EXPECT_EQ(H.SpectrumUpdates, 3);
+}
