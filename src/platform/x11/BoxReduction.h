@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/ScreenGrabber.h"
+
+// A read-only view of 32-bit pixels whose bytes are blue, green, red, unused in memory order
+// (the X server's 24-bit colour as it lands in a ZPixmap image).
+struct TBgrxView {
+    const std::uint8_t* Data = nullptr;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::size_t Stride = 0; // bytes from the start of one row to the next
+};
+
+// Writes the rounded mean of each 4x4 block of Source into Image; Image must be exactly
+// (Width div 4) x (Height div 4) of Source, the columns and rows past those blocks are not read.
+// Throws std::invalid_argument on other sizes. Uses SIMD where the CPU has it.
+void ReduceBox4(const TBgrxView& Source, TReducedImage& Image);
+
+// The same as ReduceBox4 in plain C++ (64-bit lanes), the version for CPUs without SIMD.
+void ReduceBox4Portable(const TBgrxView& Source, TReducedImage& Image);
+
+// ReduceBox4 for a band of the picture: Source is 4 x Image.Width pixels wide (extra columns
+// ignored) and its Height div 4 block rows land in Image rows FirstRow onwards. Lets a grab
+// arriving in stripes be reduced while it is still in the cache. Throws std::invalid_argument
+// when the band does not fit.
+void ReduceBox4Band(const TBgrxView& Source, TReducedImage& Image, std::int32_t FirstRow);
+
+// Stretches Source onto the whole of Image by averaging, for any pair of sizes: target pixel x
+// covers source columns [x*W/w, (x+1)*W/w) (at least one), rows likewise. For monitors whose
+// size differs from the one that sized Image.
+void StretchBox(const TBgrxView& Source, TReducedImage& Image);
+
+// ReduceBox4 when Image is a quarter of Source, StretchBox otherwise.
+void ReduceToImage(const TBgrxView& Source, TReducedImage& Image);

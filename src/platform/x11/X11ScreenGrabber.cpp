@@ -1,0 +1,376 @@
+#include "platform/x11/X11ScreenGrabber.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "platform/x11/BoxReduction.h"
+
+namespace {
+
+struct TConnectionDeleter {
+    void operator()(xcb_connection_t* c) const noexcept { xcb_disconnect(c); }
+};
+using TConnection = std::unique_ptr<xcb_connection_t, TConnectionDeleter>;
+
+// xcb hands out replies and errors allocated with malloc.
+struct TFreeDeleter {
+    void operator()(void* p) const noexcept { std::free(p); }
+};
+template <class T> using TReply = std::unique_ptr<T, TFreeDeleter>;
+
+// One System V shared-memory segment attached to the server and to us; move-only.
+class TShmSegment {
+public:
+    TShmSegment() noexcept = default;
+    TShmSegment(TShmSegment&& Other) noexcept { Swap(Other); }
+    TShmSegment& operator=(TShmSegment&& Other) noexcept
+    {
+        TShmSegment tmp(std::move(Other));
+        Swap(tmp);
+        return *this;
+    }
+    TShmSegment(const TShmSegment&) = delete;
+    TShmSegment& operator=(const TShmSegment&) = delete;
+    ~TShmSegment() { Release(); }
+
+    // Makes a segment of Size bytes and has the server attach it; empty on any failure.
+    static TShmSegment Create(xcb_connection_t* Conn, std::size_t Size)
+    {
+        TShmSegment s;
+        const int id = shmget(IPC_PRIVATE, Size, IPC_CREAT | 0600);
+        if (id < 0)
+            return s;
+        void* addr = shmat(id, nullptr, 0);
+        if (addr == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return s;
+        }
+        s.FAddr = static_cast<std::uint8_t*>(addr);
+        s.FConn = Conn;
+        s.FSize = Size;
+        const xcb_shm_seg_t seg = xcb_generate_id(Conn);
+        TReply<xcb_generic_error_t> err(xcb_request_check(
+            Conn, xcb_shm_attach_checked(Conn, seg, static_cast<std::uint32_t>(id), 0)));
+        // Both sides are attached (or the server refused): the segment goes when both detach.
+        shmctl(id, IPC_RMID, nullptr);
+        if (!err && !xcb_connection_has_error(Conn)) {
+            s.FSeg = seg;
+            s.FAttached = true;
+        } else {
+            s.Release();
+        }
+        return s;
+    }
+
+    bool Valid() const noexcept { return FAttached; }
+    std::size_t Size() const noexcept { return FSize; }
+    xcb_shm_seg_t Seg() const noexcept { return FSeg; }
+    const std::uint8_t* Data() const noexcept { return FAddr; }
+
+private:
+    void Swap(TShmSegment& Other) noexcept
+    {
+        std::swap(FConn, Other.FConn);
+        std::swap(FSeg, Other.FSeg);
+        std::swap(FAddr, Other.FAddr);
+        std::swap(FSize, Other.FSize);
+        std::swap(FAttached, Other.FAttached);
+    }
+    void Release() noexcept
+    {
+        if (FAttached && !xcb_connection_has_error(FConn)) {
+            xcb_shm_detach(FConn, FSeg);
+            xcb_flush(FConn);
+        }
+        if (FAddr != nullptr)
+            shmdt(FAddr);
+        FAttached = false;
+        FAddr = nullptr;
+        FSize = 0;
+    }
+
+    xcb_connection_t* FConn = nullptr;
+    xcb_shm_seg_t FSeg = 0;
+    std::uint8_t* FAddr = nullptr;
+    std::size_t FSize = 0;
+    bool FAttached = false;
+};
+
+// The root's pixels are readable by our reduction: 24-bit TrueColor in 32-bit little-endian
+// pixels with red in bits 16-23, green 8-15, blue 0-7.
+bool RootFormatSupported(const xcb_setup_t* Setup, const xcb_screen_t* Screen)
+{
+    if (Setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || Screen->root_depth != 24)
+        return false;
+    bool bpp32 = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(Setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == Screen->root_depth)
+            bpp32 = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+    if (!bpp32)
+        return false;
+    for (auto d = xcb_screen_allowed_depths_iterator(Screen); d.rem; xcb_depth_next(&d)) {
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+            if (v.data->visual_id == Screen->root_visual)
+                return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                       v.data->red_mask == 0xFF0000u && v.data->green_mask == 0x00FF00u &&
+                       v.data->blue_mask == 0x0000FFu;
+        }
+    }
+    return false;
+}
+
+bool RandrMonitorsSupported(xcb_connection_t* Conn)
+{
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(Conn, &xcb_randr_id);
+    if (ext == nullptr || !ext->present)
+        return false;
+    TReply<xcb_randr_query_version_reply_t> v(
+        xcb_randr_query_version_reply(Conn, xcb_randr_query_version(Conn, 1, 5), nullptr));
+    return v && (v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 5));
+}
+
+bool ShmExtensionPresent(xcb_connection_t* Conn)
+{
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(Conn, &xcb_shm_id);
+    return ext != nullptr && ext->present;
+}
+
+bool FitsRequest(const TMonitorRect& M)
+{
+    constexpr std::int32_t coordMin = std::numeric_limits<std::int16_t>::min();
+    constexpr std::int32_t coordMax = std::numeric_limits<std::int16_t>::max();
+    return M.Width > 0 && M.Height > 0 && M.Width <= 0xFFFF && M.Height <= 0xFFFF &&
+           M.Left >= coordMin && M.Left <= coordMax && M.Top >= coordMin && M.Top <= coordMax;
+}
+
+} // namespace
+
+// A quarter-size grab comes in stripes of about this many bytes, StripeSlots of them in
+// flight: the server fills one while we reduce another that is still in the cache.
+constexpr std::size_t StripeBytes = 2u << 20;
+constexpr int StripeSlots = 3;
+
+struct TX11ScreenGrabber::TImpl {
+    TConnection Conn; // declared first: the segment detaches through it
+    TShmSegment Shm;
+    xcb_window_t Root = 0;
+    bool FormatOk = false;
+    bool UseShm = false;
+    bool HasMonitors = false;
+
+    bool Alive() const { return Conn && !xcb_connection_has_error(Conn.get()); }
+
+    // Makes the segment at least Size bytes; false (and no more SHM) when that fails.
+    bool EnsureShm(std::size_t Size)
+    {
+        if (Shm.Size() >= Size)
+            return true;
+        Shm = TShmSegment(); // detach the old one before making the bigger one
+        Shm = TShmSegment::Create(Conn.get(), Size);
+        if (!Shm.Valid())
+            UseShm = false;
+        return Shm.Valid();
+    }
+
+    xcb_shm_get_image_cookie_t RequestStripe(std::int16_t X, std::int16_t Y, std::uint16_t W,
+                                             std::uint16_t H, std::size_t Offset)
+    {
+        return xcb_shm_get_image(Conn.get(), Root, X, Y, W, H, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                 Shm.Seg(), static_cast<std::uint32_t>(Offset));
+    }
+
+    // Waits for a stripe; true when the server filled it.
+    bool StripeArrived(xcb_shm_get_image_cookie_t Cookie, std::size_t Bytes)
+    {
+        xcb_generic_error_t* rawErr = nullptr;
+        TReply<xcb_shm_get_image_reply_t> reply(
+            xcb_shm_get_image_reply(Conn.get(), Cookie, &rawErr));
+        TReply<xcb_generic_error_t> err(rawErr);
+        return reply && !err && reply->size >= Bytes;
+    }
+
+    // True when the rectangle lies within the root window now.
+    bool OnScreen(xcb_get_geometry_cookie_t Cookie, std::int32_t X, std::int32_t Y, std::int32_t W,
+                  std::int32_t H)
+    {
+        TReply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(Conn.get(), Cookie, nullptr));
+        return geo && X >= 0 && Y >= 0 && X + W <= geo->width && Y + H <= geo->height;
+    }
+
+    // The quarter-size grab: W x H (multiples of 4) in stripes reduced as they arrive.
+    // Image is written only once the rectangle is known to be on the screen.
+    bool GrabQuarterShm(std::int16_t X, std::int16_t Y, std::uint16_t W, std::uint16_t H,
+                        TReducedImage& Image)
+    {
+        const std::size_t rowBytes = static_cast<std::size_t>(W) * 4;
+        const std::uint16_t rows = static_cast<std::uint16_t>(
+            std::clamp<std::size_t>(StripeBytes / rowBytes / 4 * 4, 4, H));
+        const std::size_t slotBytes = rowBytes * rows;
+        if (!EnsureShm(slotBytes * StripeSlots))
+            return false;
+        const int stripes = (H + rows - 1) / rows;
+        auto stripeRows = [&](int k) {
+            return static_cast<std::uint16_t>(std::min<int>(rows, H - k * rows));
+        };
+        auto request = [&](int k) {
+            return RequestStripe(X, static_cast<std::int16_t>(Y + k * rows), W, stripeRows(k),
+                                 static_cast<std::size_t>(k % StripeSlots) * slotBytes);
+        };
+
+        const xcb_get_geometry_cookie_t geometry = xcb_get_geometry(Conn.get(), Root);
+        xcb_shm_get_image_cookie_t inFlight[StripeSlots];
+        const int first = std::min(stripes, StripeSlots);
+        for (int k = 0; k < first; ++k)
+            inFlight[k] = request(k);
+        int next = first;
+        int taken = 0; // stripes whose reply has been taken
+        bool ok = OnScreen(geometry, X, Y, W, H);
+        while (ok && taken < stripes) {
+            const int k = taken++;
+            const int slot = k % StripeSlots;
+            ok = StripeArrived(inFlight[slot], rowBytes * stripeRows(k));
+            if (!ok)
+                break;
+            const TBgrxView band{Shm.Data() + static_cast<std::size_t>(slot) * slotBytes, W,
+                                 stripeRows(k), rowBytes};
+            ReduceBox4Band(band, Image, k * (rows / 4));
+            if (next < stripes)
+                inFlight[slot] = request(next++);
+        }
+        // Replies still owed when the grab stopped early.
+        for (int k = taken; k < next; ++k)
+            xcb_discard_reply(Conn.get(), inFlight[k % StripeSlots].sequence);
+        return ok;
+    }
+
+    // The whole W x H rectangle into shared memory in one piece; nullptr on failure.
+    const std::uint8_t* GrabWholeShm(std::int16_t X, std::int16_t Y, std::uint16_t W,
+                                     std::uint16_t H)
+    {
+        const std::size_t need = static_cast<std::size_t>(W) * H * 4;
+        if (!EnsureShm(need))
+            return nullptr;
+        return StripeArrived(RequestStripe(X, Y, W, H, 0), need) ? Shm.Data() : nullptr;
+    }
+};
+
+TX11ScreenGrabber::TX11ScreenGrabber(std::unique_ptr<TImpl> Impl) noexcept : FImpl(std::move(Impl))
+{
+}
+TX11ScreenGrabber::TX11ScreenGrabber(TX11ScreenGrabber&&) noexcept = default;
+TX11ScreenGrabber& TX11ScreenGrabber::operator=(TX11ScreenGrabber&&) noexcept = default;
+TX11ScreenGrabber::~TX11ScreenGrabber() = default;
+
+std::unique_ptr<TX11ScreenGrabber> TX11ScreenGrabber::Open(const std::string& DisplayName)
+{
+    int screenNum = 0;
+    TConnection conn(xcb_connect(DisplayName.empty() ? nullptr : DisplayName.c_str(), &screenNum));
+    if (!conn || xcb_connection_has_error(conn.get()))
+        return nullptr;
+    const xcb_setup_t* setup = xcb_get_setup(conn.get());
+    auto it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNum && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem)
+        return nullptr;
+
+    auto impl = std::make_unique<TImpl>();
+    impl->Root = it.data->root;
+    impl->FormatOk = RootFormatSupported(setup, it.data);
+    impl->HasMonitors = RandrMonitorsSupported(conn.get());
+    if (ShmExtensionPresent(conn.get())) {
+        // A trial attach: a remote server cannot attach our segment and refuses it.
+        impl->Shm = TShmSegment::Create(conn.get(), 4096);
+        impl->UseShm = impl->Shm.Valid();
+    }
+    impl->Conn = std::move(conn);
+    return std::unique_ptr<TX11ScreenGrabber>(new TX11ScreenGrabber(std::move(impl)));
+}
+
+bool TX11ScreenGrabber::Available() const
+{
+    return FImpl && FImpl->FormatOk && FImpl->Alive();
+}
+
+bool TX11ScreenGrabber::UsesSharedMemory() const
+{
+    return FImpl && FImpl->UseShm;
+}
+
+bool TX11ScreenGrabber::Grab(const TMonitorRect& Monitor, TReducedImage& Image)
+{
+    if (!Available() || !FitsRequest(Monitor) || Image.Width <= 0 || Image.Height <= 0 ||
+        Image.Pixels.size() != static_cast<std::size_t>(Image.Width) * Image.Height * 3)
+        return false;
+    // A quarter-size image needs only the whole 4x4 blocks of the monitor.
+    const bool quarter = Image.Width == Monitor.Width / 4 && Image.Height == Monitor.Height / 4;
+    const auto w = static_cast<std::uint16_t>(quarter ? Image.Width * 4 : Monitor.Width);
+    const auto h = static_cast<std::uint16_t>(quarter ? Image.Height * 4 : Monitor.Height);
+    const auto x = static_cast<std::int16_t>(Monitor.Left);
+    const auto y = static_cast<std::int16_t>(Monitor.Top);
+
+    if (FImpl->UseShm) {
+        if (quarter && FImpl->GrabQuarterShm(x, y, w, h, Image))
+            return true;
+        if (!quarter) {
+            if (const std::uint8_t* data = FImpl->GrabWholeShm(x, y, w, h)) {
+                StretchBox(TBgrxView{data, w, h, static_cast<std::size_t>(w) * 4}, Image);
+                return true;
+            }
+        }
+        if (FImpl->UseShm || !FImpl->Alive())
+            return false; // the server refused the rectangle, or the connection is gone
+    }
+
+    xcb_connection_t* c = FImpl->Conn.get();
+    xcb_generic_error_t* rawErr = nullptr;
+    TReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, FImpl->Root, x, y, w, h, ~0u), &rawErr));
+    TReply<xcb_generic_error_t> err(rawErr);
+    if (!reply || err)
+        return false;
+    const std::size_t stride = static_cast<std::size_t>(w) * 4;
+    const int length = xcb_get_image_data_length(reply.get());
+    if (length < 0 || static_cast<std::size_t>(length) < stride * h)
+        return false;
+    ReduceToImage(TBgrxView{xcb_get_image_data(reply.get()), w, h, stride}, Image);
+    return true;
+}
+
+std::vector<TMonitorRect> TX11ScreenGrabber::Monitors() const
+{
+    std::vector<TMonitorRect> out;
+    if (!FImpl || !FImpl->Alive())
+        return out;
+    xcb_connection_t* c = FImpl->Conn.get();
+    if (FImpl->HasMonitors) {
+        TReply<xcb_randr_get_monitors_reply_t> reply(
+            xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, FImpl->Root, 1), nullptr));
+        if (reply) {
+            std::size_t primaries = 0;
+            for (auto m = xcb_randr_get_monitors_monitors_iterator(reply.get()); m.rem;
+                 xcb_randr_monitor_info_next(&m)) {
+                const TMonitorRect r{m.data->x, m.data->y, m.data->width, m.data->height};
+                if (m.data->primary)
+                    out.insert(out.begin() + static_cast<std::ptrdiff_t>(primaries++), r);
+                else
+                    out.push_back(r);
+            }
+            if (!out.empty())
+                return out;
+        }
+    }
+    TReply<xcb_get_geometry_reply_t> geo(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, FImpl->Root), nullptr));
+    if (geo)
+        out.push_back(TMonitorRect{0, 0, geo->width, geo->height});
+    return out;
+}

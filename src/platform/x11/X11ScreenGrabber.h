@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ScreenGrabber.h"
+
+// Screen grab from an X server over one xcb connection kept open for the grabber's life.
+// Grabs go through MIT-SHM when the server offers it (a local server), else through a plain
+// GetImage. Needs a TrueColor root of 24 bits in 32-bit pixels. Move-only; UI thread only.
+class TX11ScreenGrabber final : public IScreenGrabber {
+public:
+    // Connects to DisplayName (empty: $DISPLAY); nullptr when no X display is reachable there.
+    static std::unique_ptr<TX11ScreenGrabber> Open(const std::string& DisplayName = {});
+
+    TX11ScreenGrabber(TX11ScreenGrabber&&) noexcept;
+    TX11ScreenGrabber& operator=(TX11ScreenGrabber&&) noexcept;
+    TX11ScreenGrabber(const TX11ScreenGrabber&) = delete;
+    TX11ScreenGrabber& operator=(const TX11ScreenGrabber&) = delete;
+    ~TX11ScreenGrabber() override;
+
+    // Grabs the Monitor rectangle of the root window and reduces it into Image (a quarter of
+    // the monitor, or stretched when Image has another size). False, Image untouched, when
+    // the rectangle lies outside the screen, Image is empty or not sized to its Width and
+    // Height, or the connection is gone (only a screen resized during the grab can leave
+    // Image half written).
+    bool Grab(const TMonitorRect& Monitor, TReducedImage& Image) override;
+    // True while the connection is up and the root's pixel format is one we can read.
+    bool Available() const override;
+
+    // The server's monitors (RandR), primary first and then in the server's order, the order
+    // of the program's monitor list; the whole root as one monitor without RandR 1.5.
+    std::vector<TMonitorRect> Monitors() const;
+    // True when grabs go through shared memory, false when they fall back to GetImage.
+    bool UsesSharedMemory() const;
+
+private:
+    struct TImpl;
+    explicit TX11ScreenGrabber(std::unique_ptr<TImpl> Impl) noexcept;
+    std::unique_ptr<TImpl> FImpl;
+};

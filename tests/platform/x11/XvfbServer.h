@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// A private Xvfb server on a free display number, stopped when this object goes. Move-only.
+class TXvfbServer {
+public:
+    // Starts Xvfb at Width x Height x 24 with -noreset and any ExtraArgs; waits until it
+    // accepts clients. Throws std::runtime_error when no server could be started.
+    static TXvfbServer Start(int Width, int Height, const std::vector<std::string>& ExtraArgs = {});
+
+    TXvfbServer(TXvfbServer&& Other) noexcept;
+    TXvfbServer& operator=(TXvfbServer&& Other) noexcept;
+    TXvfbServer(const TXvfbServer&) = delete;
+    TXvfbServer& operator=(const TXvfbServer&) = delete;
+    ~TXvfbServer();
+
+    // The display name for clients, such as ":412".
+    const std::string& Display() const { return FDisplay; }
+    // Terminates the server and waits for it; later calls do nothing.
+    void Stop() noexcept;
+
+private:
+    TXvfbServer(pid_t Pid, std::string Display) : FPid(Pid), FDisplay(std::move(Display)) {}
+    pid_t FPid = -1;
+    std::string FDisplay;
+};
+
+// Runs a program (searched in PATH) with DISPLAY set to Display and waits up to TimeoutMs;
+// true when it exited with status 0.
+bool RunOnDisplay(const std::string& Display, const std::vector<std::string>& Args,
+                  int TimeoutMs = 10000);
