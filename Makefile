@@ -1,7 +1,7 @@
 # Thin wrapper over the CMake presets. The two commands a newcomer needs:
 #   make run    install what is missing, build, and run against the virtual controller
 #   make test   install what is missing, build, and run every test
-.PHONY: all deps build run test test-debug test-asan test-tsan bench fuzz format clean
+.PHONY: all deps build run test test-debug test-asan test-tsan bench fuzz format clean screenshots
 
 FUZZ_SECONDS ?= 60
 
@@ -36,6 +36,9 @@ test-tsan:
 
 bench: build
 	@bash scripts/run-bench.sh build/release
+
+screenshots: build
+	@bash scripts/screenshots.sh build/release
 
 fuzz: deps
 	cmake --preset fuzz >/dev/null

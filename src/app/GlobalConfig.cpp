@@ -1,0 +1,3 @@
+#include "app/GlobalConfig.h"
+
+TAmbientConfig Config;

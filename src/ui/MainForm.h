@@ -1,0 +1,266 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "audio/AudioBackend.h"
+#include "audio/AudioSpectrum.h"
+#include "devicelink/Protocol.h"
+#include "engine/PictureLoader.h"
+#include "engine/ScreenGrabber.h"
+#include "settings/Color.h"
+#include "ui/DeviceStatus.h"
+#include "ui/SlideAnimation.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPainter;
+class TAmbientConfig;
+class TAmbientLight;
+class TAudioAnalyzer;
+class TColorFlowBar;
+class TCommUDP;
+class TFrameLoop;
+class TPaintBox;
+class TShape;
+class TStyledButton;
+class TVisualizer;
+struct TMonitorChoice;
+
+// Layout constants of the main window, in design units.
+inline constexpr int FORM_WIDTH = 905;
+inline constexpr int FORM_HEIGHT = 537;
+inline constexpr int PANEL_WIDTH = 650; // one section column
+inline constexpr int PANEL_LEFT = 260;  // Left of the body that shows section 1
+inline constexpr int BODY_TOP = 55;     // top of the body
+inline constexpr int BODY_HEIGHT = 455; // height of the body
+inline constexpr int SECTION_COUNT = 5;
+inline constexpr int EFFECT_COUNT = 8;
+inline constexpr int MUSIC_MODE_COUNT = 8;
+inline constexpr int COLOR_COMBO_COUNT = 24;
+inline constexpr int FIXED_COLOR_BUTTONS = 21;
+inline constexpr int USER_COLOR_BUTTONS = 5;
+// The main endpoint's local port: the controllers' port plus one.
+inline constexpr std::uint16_t MAIN_UDP_PORT = ESP32_UDP_PORT + 1;
+
+// What the window asks the user through modal dialogs; tests replace them.
+struct TMainFormDialogs {
+    // The picture for the image scheme; empty when cancelled.
+    std::function<QString(QWidget* Parent, const QString& Filter)> PickImageFile;
+    // A new user colour starting from Initial; nothing when cancelled.
+    std::function<std::optional<TColor>(QWidget* Parent, TColor Initial)> PickColor;
+    // A short notice to the user.
+    std::function<void(QWidget* Parent, const QString& Text)> ShowMessage;
+    // Opens a web address in the desktop's browser.
+    std::function<void(const QString& Url)> OpenUrl;
+};
+
+// What the window needs from outside: the settings object and the platform's adapters.
+struct TMainFormServices {
+    // Everything else starts empty: the defaults named beside each member.
+    explicit TMainFormServices(TAmbientConfig& AConfig) : Config(AConfig) {}
+
+    TAmbientConfig& Config;
+    std::unique_ptr<IScreenGrabber> Grabber;       // null: nothing is captured
+    std::unique_ptr<IAudioBackend> AudioBackend;   // null: no audio
+    std::unique_ptr<IPictureLoader> PictureLoader; // null: the QImage loader
+    TMainFormDialogs Dialogs;                      // empty members: the toolkit's dialogs
+    // The monitors in the order of the monitor list, in device pixels; empty function: the
+    // toolkit's screen list.
+    std::function<std::vector<TMonitorRect>()> Monitors;
+    // Local port of the main endpoint (0: any free port) and the controllers' port.
+    std::uint16_t CommPort = MAIN_UDP_PORT;
+    std::uint16_t DevicePort = ESP32_UDP_PORT;
+    // Told once when the audio capture could not be started (empty: nothing is shown).
+    std::function<void(const QString& Text)> ReportAudioFailure;
+};
+
+// The main window: a fixed dark window with the section buttons on the left and a wide body
+// that slides between the five sections. It owns the endpoint, the strip model, the analyser,
+// the visualiser and the frame loop, drives the loop from its frame timer and shows what the
+// loop reports. UI thread only.
+class TfrmMain : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds every control, applies the stored language and starts the endpoint, the audio
+    // capture and the frame timer (the window's creation). The settings object must outlive
+    // the window.
+    explicit TfrmMain(TMainFormServices Services, QWidget* Parent = nullptr);
+    // Stops the endpoint first, then frees the strip model, the analyser and the visualiser.
+    ~TfrmMain() override;
+
+    // --- sections ---
+
+    // First activation only: colour buttons, scheme buttons, the saved section and choices.
+    void FormActivate();
+    // Slides to section Index, sets its title and the section buttons' colours, stores it.
+    void ShowPanel(int Index);
+    // Starts sliding the body towards TargetLeft (design units).
+    void StartMoveAnimation(int TargetLeft);
+    // One step of the slide.
+    void tmrMoveAnimationTimer();
+    // Restores the current section's controls, choice and frame interval.
+    void DoSubSection_BtnSet();
+    // Music section: 100 ms frames, the chosen mode's button shown down.
+    void SetSection2_Btn();
+    // Effects section: 100 ms frames, the playing effect's colours; stores the effect.
+    void ShowEffect(int Index);
+    // Makes the 24 scheme buttons of section 4.
+    void CreateColorComboButtons();
+    // Section 4's title with the chosen (or hovered, 1..24) scheme's name.
+    void UpdateColorComboCaption(int AHoverIndex);
+    // Paints the image scheme button with the stored image scheme's average colour.
+    void SetbtnColorComboCustColor();
+    // Paints the 21 fixed and five user colour buttons.
+    void SetbtnCustColor();
+    // Fills the monitor list (hidden with a single monitor).
+    void LoadScreens();
+
+    // --- language ---
+
+    // Switches the language, saves it, retranslates the window and checks the menu item.
+    void DoChangeLanguage(int ALang);
+    // Refreshes the texts that the translation walk does not reach.
+    void UpdateLanguageUI();
+
+    // --- handlers (public so tests and the tray can reach them) ---
+
+    void btnSection2Click(QObject* Sender);
+    void btnSection2MouseEnter(QObject* Sender);
+    void btnSection2MouseLeave(QObject* Sender);
+    void btnSyncMode1Click(QObject* Sender);
+    void cbbScreensChange();
+    void btnPreviousModeClick();
+    void btnNextModeClick();
+    void btnMusicEffect1Click(QObject* Sender);
+    void btnEffect1Click(QObject* Sender);
+    void btnColorComboClick(QObject* Sender);
+    void btnColorComboCustClick();
+    void btnOpenImageClick();
+    void btnCustColor1Click(QObject* Sender);
+    void btnCustColorEx1MouseDown(QObject* Sender, Qt::MouseButton Button);
+    void actLanguageExecute();
+    void StyledSpeedButton1Click();
+    void N4Click();
+    void PaintBox1Paint(QPainter& Canvas, const QRect& ClientRect);
+
+    // Loads Path as the image scheme and applies it; on failure the stored scheme stays and
+    // the user is told. True when the picture was read.
+    bool LoadImageScheme(const QString& Path);
+
+    // --- what the window owns ---
+
+    TAmbientConfig& Config() const noexcept { return FConfig; }
+    TFrameLoop* FrameLoop() const noexcept { return FLoop.get(); }
+    TAmbientLight* Amb() const noexcept { return FAmb.get(); }
+    TCommUDP* Comm() const noexcept { return FComm.get(); }
+    TAudioAnalyzer* Analyzer() const noexcept { return FAnalyzer.get(); }
+    TVisualizer* Visualizer() const noexcept { return FVisualizer.get(); }
+    QTimer& Timer1() noexcept { return FTimer1; }
+    const TSlideAnimation& Slide() const noexcept { return FSlide; }
+    bool SlideRunning() const { return FMoveTimer.isActive(); }
+    QWidget* Body() const noexcept { return pnlBody; }
+    QMenu* LanguageMenu() const noexcept { return pmLanguage; }
+    // Help page address for the current language.
+    QString HelpUrl() const;
+    // Contact page address for the current language.
+    QString ContactUrl() const;
+
+    // A child control by object name and kind (nullptr when there is none).
+    template <typename T> T* Control(const QString& Name) const { return findChild<T*>(Name); }
+
+signals:
+    // The bind-device icon was clicked.
+    void BindDeviceRequested();
+    // The settings icon was clicked.
+    void ConfigRequested();
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    // Construction, one file per job.
+    void BuildWindow();
+    void BuildLeftColumn();
+    void BuildTopButtons();
+    void BuildHintPanel();
+    void BuildSection1();
+    void BuildSection2();
+    void BuildSection3();
+    void BuildSection4();
+    void BuildSection5();
+    void BuildLanguageMenu();
+    void CreateEngine();
+    void CreateUdp();
+
+    void SaveConfig();
+    void SetTimerInterval(std::uint32_t Milliseconds);
+    void ApplyDeviceStatus(const TDeviceStatusView& View);
+    TMonitorChoice CurrentMonitorChoice() const;
+    std::vector<TMonitorRect> MonitorRects() const;
+    void RefreshSyncModeLabel();
+    void RefreshIconHints();
+    void FitSectionCaptions();
+    void FocusChoice(const QString& Prefix, int Count, int Index);
+    void StyleColorButton(TStyledButton& Button, TColor Color);
+    void CheckLanguageItem(int ALang);
+    TStyledButton* StyledSender(QObject* Sender) const;
+
+    TAmbientConfig& FConfig;
+    TMainFormDialogs FDialogs;
+    std::function<std::vector<TMonitorRect>()> FMonitors;
+    std::uint16_t FCommPort;
+    std::uint16_t FDevicePort;
+    std::unique_ptr<IAudioBackend> FAudioBackend; // handed to the analyser at creation
+    std::function<void(const QString&)> FReportAudioFailure;
+
+    // Engine objects, freed in the order endpoint, strip model, analyser, visualiser.
+    std::unique_ptr<IScreenGrabber> FGrabber;
+    std::unique_ptr<IPictureLoader> FPictureLoader;
+    std::unique_ptr<TVisualizer> FVisualizer;
+    std::unique_ptr<TAudioAnalyzer> FAnalyzer;
+    std::unique_ptr<TAmbientLight> FAmb;
+    std::unique_ptr<TFrameLoop> FLoop;
+    std::unique_ptr<TCommUDP> FComm;
+
+    QTimer FTimer1;
+    QTimer FMoveTimer;
+    TSlideAnimation FSlide;
+    int FTag = 0;                                  // once-flag of FormActivate
+    std::optional<TDeviceStatusView> FShownStatus; // what the status area shows now
+
+    // Controls reached often; every other one is found by name.
+    TColorFlowBar* ColorFlowBar1 = nullptr;
+    QWidget* pnlTop = nullptr;
+    QWidget* pnlLeft = nullptr;
+    QWidget* pnlBody = nullptr;
+    QLabel* lblSesionCaption = nullptr;
+    QWidget* pnlHint = nullptr;
+    TShape* shp1 = nullptr;
+    QLabel* lblHint = nullptr;
+    QLabel* imgOnline = nullptr;
+    QLabel* imgOffline = nullptr;
+    QLabel* imgIndicator = nullptr;
+    TStyledButton* btnDeviceState = nullptr;
+    QLabel* lblSn = nullptr;
+    QLabel* lblIP = nullptr;
+    QLabel* lblScreens = nullptr;
+    QComboBox* cbbScreens = nullptr;
+    QLabel* lblSyncMode = nullptr;
+    TPaintBox* PaintBox1 = nullptr;
+    TStyledButton* btnColorComboCust = nullptr;
+    TStyledButton* styldspdbtnLanguage = nullptr;
+    QMenu* pmLanguage = nullptr;
+    std::array<QAction*, 9> FLanguageItems{};
+};

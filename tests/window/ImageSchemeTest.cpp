@@ -1,0 +1,116 @@
+#include "WindowFixture.h"
+
+#include <fstream>
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include "settings/ImageEdgeColors.h"
+#include "ui/QtPictureLoader.h"
+
+namespace {
+
+// A picture with a distinct colour along each edge and grey inside.
+QImage EdgePicture()
+{
+    QImage Image(120, 80, QImage::Format_RGB32);
+    Image.fill(QColor(128, 128, 128));
+    QPainter P(&Image);
+    P.fillRect(0, 0, 10, 80, QColor(255, 0, 0));     // left
+    P.fillRect(0, 0, 120, 10, QColor(0, 255, 0));    // top
+    P.fillRect(110, 0, 10, 80, QColor(0, 0, 255));   // right
+    P.fillRect(0, 70, 120, 10, QColor(255, 255, 0)); // bottom
+    return Image;
+}
+
+// A 1 x 1 GIF whose two palette entries are both red (Qt reads GIF but does not write it).
+const char EDGE_GIF[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\xff\x00\x00"
+                        ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;";
+
+const char* const EDGE_SVG =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80">)"
+    R"(<rect width="120" height="80" fill="#808080"/><rect width="10" height="80" fill="#FF0000"/>)"
+    R"(</svg>)";
+
+} // namespace
+
+TEST_F(WindowTest, UnreadablePictureKeepsTheStoredSchemeAndTellsTheUser)
+{
+    Open("[Display]\nSectionIndex=4\nSectionSubIndex_4=5");
+    // First a real scheme, so "unchanged" is not just "still black".
+    const QString Good = FAppData.filePath(QStringLiteral("edges.png"));
+    ASSERT_TRUE(EdgePicture().save(Good));
+    FNextPicture = Good;
+    FForm->btnOpenImageClick();
+    const TAmbientConfig Before = Saved();
+    ASSERT_NE(Before.ImageEdgeColors.AverageColor, 0u);
+    ASSERT_EQ(Before.SectionSubIndex[4], COLORCOMBO_INDEX);
+    EXPECT_EQ(Before.ImageEdgeColors.LeftColors[7], TColor{0x0000FF});
+    EXPECT_EQ(
+        Button(QStringLiteral("btnColorComboCust"))->StateStyle(TButtonState::bsNormal).FillColor,
+        Before.ImageEdgeColors.AverageColor);
+    EXPECT_TRUE(FMessages.empty());
+    const TImageEdgeColors InMemory = FConfig->ImageEdgeColors; // with the file's name
+
+    const struct {
+        const char* Name;
+        const char* Bytes;
+    } Bad[] = {
+        {"broken.png", "\x89PNG\r\n\x1a\n this is not a picture"},
+        {"empty.jpg", ""},
+        {"notes.txt", "plain text"},
+        {"missing.bmp", nullptr},
+    };
+    for (const auto& B : Bad) {
+        const QString Path = FAppData.filePath(QString::fromLatin1(B.Name));
+        if (B.Bytes)
+            std::ofstream(Path.toStdString(), std::ios::binary) << B.Bytes;
+        FNextPicture = Path;
+        FMessages.clear();
+        FForm->btnOpenImageClick();
+        EXPECT_EQ(FMessages.size(), 1u) << B.Name;
+        EXPECT_EQ(Saved().ImageEdgeColors, Before.ImageEdgeColors) << B.Name;
+        EXPECT_EQ(FConfig->ImageEdgeColors, InMemory) << B.Name;
+    }
+
+    // Cancelling the dialog does nothing at all.
+    FNextPicture.clear();
+    FMessages.clear();
+    FForm->btnOpenImageClick();
+    EXPECT_TRUE(FMessages.empty());
+}
+
+TEST(QtPictureLoader, ReadsEveryOfferedFormatQtDecodes)
+{
+    QTemporaryDir Dir;
+    TQtPictureLoader Loader;
+    const std::vector<std::string> Offered = Loader.Extensions();
+    for (const char* Ext :
+         {"bmp", "ico", "jpg", "jpeg", "png", "gif", "tif", "tiff", "webp", "svg"}) {
+        EXPECT_NE(std::find(Offered.begin(), Offered.end(), Ext), Offered.end()) << Ext;
+        const QString Path = Dir.filePath(QStringLiteral("edges.") + QString::fromLatin1(Ext));
+        const bool Gif = std::string(Ext) == "gif";
+        if (Gif || std::string(Ext) == "svg") {
+            QFile F(Path);
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+            if (Gif)
+                F.write(EDGE_GIF, sizeof EDGE_GIF - 1);
+            else
+                F.write(EDGE_SVG);
+        } else {
+            ASSERT_TRUE(EdgePicture().save(Path)) << Ext;
+        }
+        const auto Picture = Loader.Load(Path.toStdString());
+        ASSERT_TRUE(Picture) << Ext;
+        EXPECT_EQ(Picture->Width, Gif ? 1 : 120) << Ext;
+        EXPECT_EQ(Picture->Height, Gif ? 1 : 80) << Ext;
+        // Left edge, middle row: red (bytes blue, green, red), allowing for lossy formats.
+        const std::uint8_t* Px = Picture->Row(Gif ? 0 : 40);
+        EXPECT_LT(Px[0], 40) << Ext;
+        EXPECT_GT(Px[2], 215) << Ext;
+    }
+    // Formats of the dialog that no plugin reads are not offered.
+    for (const char* Ext : {"emf", "wmf"})
+        EXPECT_EQ(std::find(Offered.begin(), Offered.end(), Ext), Offered.end()) << Ext;
+}

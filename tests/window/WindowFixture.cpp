@@ -1,0 +1,115 @@
+#include "WindowFixture.h"
+
+#include <fstream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QTest>
+
+#include "i18n/Language.h"
+#include "platform/null/NullAudioBackend.h"
+#include "platform/null/NullScreenGrabber.h"
+#include "settings/ConfigPaths.h"
+
+TLoopbackPort::TLoopbackPort()
+{
+    FSocket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0)
+        throw std::runtime_error("cannot bind a loopback UDP port");
+    socklen_t Len = sizeof A;
+    ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&A), &Len);
+    FPort = ntohs(A.sin_port);
+}
+
+TLoopbackPort::~TLoopbackPort()
+{
+    if (FSocket >= 0)
+        ::close(FSocket);
+}
+
+void WindowTest::SetUp()
+{
+    ASSERT_TRUE(FAppData.isValid());
+    FOldAppData = qgetenv("APPDATA");
+    qputenv("APPDATA", FAppData.path().toLocal8Bit());
+}
+
+void WindowTest::TearDown()
+{
+    FForm.reset();
+    // The language is process-wide: the next test starts in Chinese again.
+    TAmbientConfig Scratch;
+    ApplyLanguage(TLanguageType::ltZH, Scratch);
+    if (FOldAppData.isNull())
+        qunsetenv("APPDATA");
+    else
+        qputenv("APPDATA", FOldAppData);
+}
+
+void WindowTest::Open(const std::string& IniLines)
+{
+    ASSERT_TRUE(EnsureConfigDirectory());
+    {
+        std::ofstream Ini(GetConfigPath("config.ini"));
+        Ini << "[Network]\nIP=127.0.0.1\n" << IniLines << "\n";
+    }
+    FConfig = std::make_unique<TAmbientConfig>();
+    FConfig->Load();
+    ASSERT_EQ(FConfig->ESP32IP, "127.0.0.1");
+
+    TMainFormServices S(*FConfig);
+    S.Grabber = std::make_unique<TNullScreenGrabber>();
+    S.AudioBackend = std::make_unique<TNullAudioBackend>();
+    S.Monitors = [this] { return FMonitors; };
+    S.CommPort = 0;
+    S.DevicePort = FDevice.Port();
+    S.Dialogs.PickImageFile = [this](QWidget*, const QString&) { return FNextPicture; };
+    S.Dialogs.PickColor = [this](QWidget*, TColor) {
+        ++FColorAsks;
+        return FNextColor;
+    };
+    S.Dialogs.ShowMessage = [this](QWidget*, const QString& Text) { FMessages.push_back(Text); };
+    S.Dialogs.OpenUrl = [this](const QString& Url) { FUrls.push_back(Url); };
+    FForm = std::make_unique<TfrmMain>(std::move(S));
+    FForm->show();
+}
+
+TAmbientConfig WindowTest::Saved() const
+{
+    TAmbientConfig C;
+    C.Load();
+    return C;
+}
+
+TStyledButton* WindowTest::Button(const QString& Name) const
+{
+    auto* B = FForm->Control<TStyledButton>(Name);
+    EXPECT_NE(B, nullptr) << Name.toStdString();
+    return B;
+}
+
+void WindowTest::FinishSlide() const
+{
+    for (int i = 0; i < 100 && FForm->SlideRunning(); ++i)
+        QTest::qWait(20);
+}
+
+void WindowTest::Enter(QWidget* Widget)
+{
+    QEnterEvent Event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(Widget, &Event);
+}
+
+void WindowTest::Leave(QWidget* Widget)
+{
+    QEvent Event(QEvent::Leave);
+    QApplication::sendEvent(Widget, &Event);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include "engine/ScreenGrabber.h"
+#include "settings/AmbientConfig.h"
+#include "settings/Color.h"
+#include "ui/MainForm.h"
+#include "ui/StyledButton.h"
+
+// A UDP socket on 127.0.0.1 that owns a free port, so the window's frames go nowhere else.
+class TLoopbackPort {
+public:
+    TLoopbackPort();
+    ~TLoopbackPort();
+    TLoopbackPort(const TLoopbackPort&) = delete;
+    TLoopbackPort& operator=(const TLoopbackPort&) = delete;
+    std::uint16_t Port() const noexcept { return FPort; }
+
+private:
+    int FSocket = -1;
+    std::uint16_t FPort = 0;
+};
+
+// One main window over a fresh settings folder. Dialogs are scripted: the picture and colour
+// to hand back, and every message and web address are recorded.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes config.ini (IP 127.0.0.1 plus IniLines, "[Section]\nKey=Value" lines), loads it
+    // and shows the window.
+    void Open(const std::string& IniLines = {});
+    // The settings as stored on disk now.
+    TAmbientConfig Saved() const;
+    // A styled button of the window by name (fails the test when missing).
+    TStyledButton* Button(const QString& Name) const;
+    // Waits until the body's slide is over (at most two seconds).
+    void FinishSlide() const;
+    // Sends the mouse entering / leaving a control.
+    static void Enter(QWidget* Widget);
+    static void Leave(QWidget* Widget);
+
+    QTemporaryDir FAppData;
+    TLoopbackPort FDevice;
+    std::unique_ptr<TAmbientConfig> FConfig;
+    std::unique_ptr<TfrmMain> FForm;
+    std::vector<TMonitorRect> FMonitors{{0, 0, 1920, 1080}};
+
+    QString FNextPicture;
+    std::optional<TColor> FNextColor;
+    int FColorAsks = 0;
+    std::vector<QString> FMessages;
+    std::vector<QString> FUrls;
+
+private:
+    QByteArray FOldAppData;
+};
