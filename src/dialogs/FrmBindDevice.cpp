@@ -1,0 +1,567 @@
+#include "dialogs/FrmBindDevice.h"
+
+#include <chrono>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+
+#include "devicelink/CommUDP.h"
+#include "devicelink/Protocol.h"
+#include "dialogs/WebAddress.h"
+#include "dialogs/ports/FirewallRepair.h"
+#include "engine/OleClock.h"
+#include "i18n/Language.h"
+#include "settings/AmbientConfig.h"
+#include "ui/ButtonStyles.h"
+#include "ui/DpiUtils.h"
+#include "ui/Icons.h"
+#include "ui/QtColor.h"
+#include "ui/StyledButton.h"
+#include "ui/TranslateForm.h"
+
+namespace {
+
+constexpr TColor FORM_COLOR = 0x2F1A19;
+constexpr TColor TEXT_COLOR = 0xE6E6E6;
+constexpr TColor HINT_COLOR = 0xC6C6C6;
+constexpr TColor WARN_COLOR = 0x00D7FF; // yellow
+constexpr TColor ERROR_PANEL_COLOR = 0x3A2523;
+constexpr TColor ACCENT = 0xFF6363;
+
+constexpr std::uint16_t WIZARD_PORT_FIRST = 10082;
+constexpr int WIZARD_PORT_COUNT = 1000;
+constexpr int WIZARD_PORT_ATTEMPTS = 5;
+
+constexpr int BODY_TOP = 120;
+constexpr int BODY_HEIGHT = 386;
+
+constexpr const char* PICTURE_STEP1 = ":/icons/device-online.svg";
+constexpr const char* PICTURE_DONE = ":/icons/sparkles.svg";
+constexpr const char* PICTURE_DEVICE = ":/icons/device-online.svg";
+
+void SetTextColor(QWidget* W, TColor Color)
+{
+    QPalette P = W->palette();
+    P.setColor(QPalette::WindowText, ToQColor(Color));
+    P.setColor(QPalette::Text, ToQColor(Color));
+    W->setPalette(P);
+}
+
+QLabel* MakeLabel(QWidget* Parent, const char* Name, const QString& Caption, int X, int Y, int W,
+                  int H, TColor Color = TEXT_COLOR)
+{
+    auto* L = new QLabel(Caption, Parent);
+    L->setObjectName(QString::fromLatin1(Name));
+    L->setGeometry(DP(X), DP(Y), DP(W), DP(H));
+    SetTextColor(L, Color);
+    return L;
+}
+
+void SetPixelFont(QWidget* W, int Px, bool Bold)
+{
+    QFont F = W->font();
+    F.setPixelSize(DP(Px));
+    F.setBold(Bold);
+    W->setFont(F);
+}
+
+TStyledButton* MakeActionButton(QWidget* Parent, const char* Name, const QString& Caption,
+                                const char* Icon, int X, int Y, int W, int H, bool Solid)
+{
+    auto* B = new TStyledButton(Parent);
+    B->setObjectName(QString::fromLatin1(Name));
+    B->setText(Caption);
+    B->setGeometry(DP(X), DP(Y), DP(W), DP(H));
+    if (Solid)
+        ApplySolidStyle(*B, ACCENT);
+    else
+        ApplyOutlineStyle(*B, ACCENT);
+    B->SetRadius(DP(H / 2));
+    if (Icon) {
+        B->setIcon(LoadIcon(Icon));
+        B->setIconSize(QSize(DP(20), DP(20)));
+        B->SetIconPosition(TIconPosition::ipLeft);
+        B->SetImageMargins(QMargins(DP(16), 0, DP(8), 0));
+    }
+    return B;
+}
+
+QLabel* MakePicture(QWidget* Parent, const char* Icon, int X, int Y, int Size)
+{
+    auto* L = new QLabel(Parent);
+    L->setGeometry(DP(X), DP(Y), DP(Size), DP(Size));
+    L->setPixmap(LoadIcon(Icon).pixmap(DP(Size), DP(Size)));
+    L->setAlignment(Qt::AlignCenter);
+    return L;
+}
+
+} // namespace
+
+TfrmBindDevice::TfrmBindDevice(TAmbientConfig& Config, IFirewallRepair& Firewall, QWidget* Parent,
+                               TBroadcastScope Scope)
+    : QDialog(Parent), FConfig(Config), FFirewall(Firewall), FScope(std::move(Scope))
+{
+    BuildWindow();
+    FormCreate();
+}
+
+TfrmBindDevice::~TfrmBindDevice()
+{
+    // The receive thread ends before anything it could reach goes away.
+    if (Comm)
+        Comm->Stop();
+    Comm.reset();
+}
+
+QString TfrmBindDevice::Text(const char* Key, const char* Default) const
+{
+    return QString::fromStdString(GetText(Key, Default));
+}
+
+void TfrmBindDevice::FormCreate()
+{
+    curstep = 1;
+    FSearch.Start(TDeviceSearch::SystemTickCount());
+    try {
+        SetStyle();
+    } catch (const std::exception&) {
+    }
+    try {
+        CreateUdp();
+    } catch (const std::exception&) {
+        Comm.reset(); // no endpoint: the wizard runs and sends nothing
+    }
+    try {
+        // The interface language is normally current already; switching saves the settings.
+        const std::int32_t Lang = FConfig.Language;
+        if (Lang >= 0 && static_cast<std::size_t>(Lang) < LANGUAGE_COUNT &&
+            static_cast<std::int32_t>(CurrentLanguage()) != Lang)
+            ApplyLanguage(static_cast<TLanguageType>(Lang), FConfig);
+    } catch (const std::exception&) {
+    }
+    TranslateForm(this);
+    pnlBody->move(0, pnlBody->y());
+}
+
+void TfrmBindDevice::CreateUdp()
+{
+    std::mt19937 Random(static_cast<std::mt19937::result_type>(
+        std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::uniform_int_distribution<int> Offset(0, WIZARD_PORT_COUNT - 1);
+    // A port of the range that happens to be taken is no reason to search without an
+    // endpoint: a few other random ports are tried before giving up.
+    std::unique_ptr<TCommUDP> Endpoint;
+    for (int Attempt = 0; !Endpoint; ++Attempt) {
+        const auto Port = static_cast<std::uint16_t>(WIZARD_PORT_FIRST + Offset(Random));
+        try {
+            Endpoint = std::make_unique<TCommUDP>(Port, FScope);
+        } catch (const std::runtime_error&) {
+            if (Attempt + 1 >= WIZARD_PORT_ATTEMPTS)
+                throw;
+        }
+    }
+    Endpoint->OnPacketReceived = [this](const TProtocolPacket& Packet, const std::string& FromIP) {
+        OnPacket(Packet, FromIP);
+    };
+    Endpoint->Start();
+    Comm = std::move(Endpoint);
+}
+
+std::uint16_t TfrmBindDevice::EndpointPort() const noexcept
+{
+    return Comm ? Comm->Port() : 0;
+}
+
+int TfrmBindDevice::BodyLeft() const
+{
+    return pnlBody->x();
+}
+
+bool TfrmBindDevice::ErrorPanelShown() const
+{
+    return pnlError->isVisibleTo(this);
+}
+
+void TfrmBindDevice::BuildWindow()
+{
+    setObjectName(QStringLiteral("frmBindDevice"));
+    setWindowTitle(QStringLiteral("绑定设备"));
+    setFixedSize(DP(800), DP(506));
+    setSizeGripEnabled(false);
+    QPalette P = palette();
+    P.setColor(QPalette::Window, ToQColor(FORM_COLOR));
+    P.setColor(QPalette::WindowText, ToQColor(TEXT_COLOR));
+    setPalette(P);
+    setAutoFillBackground(true);
+    QFont F(QStringLiteral("Segoe UI"));
+    F.setPixelSize(DP(12));
+    setFont(F);
+    if (const QScreen* Screen = QGuiApplication::primaryScreen()) {
+        QRect Frame(QPoint(0, 0), size());
+        Frame.moveCenter(Screen->availableGeometry().center());
+        move(Frame.topLeft());
+    }
+
+    // Step circles joined by a thin line, labels beneath.
+    auto* Line = new QFrame(this);
+    Line->setGeometry(DP(61), DP(44), DP(675), DP(2));
+    Line->setAutoFillBackground(true);
+    QPalette LP = Line->palette();
+    LP.setColor(QPalette::Window, ToQColor(BtnColorArray[0]));
+    Line->setPalette(LP);
+    constexpr std::array<int, 3> StepX{40, 352, 715};
+    constexpr std::array<const char*, 3> StepLabels{"设备准备", "搜索设备", "绑定完成"};
+    for (int k = 0; k < 3; ++k) {
+        auto* B = new TStyledButton(this);
+        B->setObjectName(QStringLiteral("btnSteps%1").arg(k + 1));
+        B->setText(QString::number(k + 1));
+        B->setGeometry(DP(StepX[k]), DP(24), DP(42), DP(42));
+        B->SetRadius(DP(21));
+        B->SetTag(k + 1);
+        B->SetFontColor(0xFFFFFF);
+        for (const TButtonState S : {TButtonState::bsNormal, TButtonState::bsHot,
+                                     TButtonState::bsPressed, TButtonState::bsSelected})
+            B->SetBorderWidth(S, 0);
+        B->setFocusPolicy(Qt::NoFocus);
+        SetPixelFont(B, 16, true);
+        btnSteps[k] = B;
+        auto* L = MakeLabel(this, "", QString::fromUtf8(StepLabels[k]), StepX[k] - 59, 72, 160, 24,
+                            BtnColorArray[3]);
+        L->setObjectName(QStringLiteral("lblSteps%1").arg(k + 1));
+        L->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        lblSteps[k] = L;
+    }
+    // The middle label sits under the middle circle; keep the outer ones inside the window.
+    lblSteps[0]->move(DP(0), lblSteps[0]->y());
+    lblSteps[0]->setFixedWidth(DP(122));
+    lblSteps[2]->setFixedWidth(DP(800 - 675));
+    lblSteps[2]->move(DP(675), lblSteps[2]->y());
+
+    pnlBody = new QWidget(this);
+    pnlBody->setObjectName(QStringLiteral("pnlBody"));
+    pnlBody->setGeometry(DP(0), DP(BODY_TOP), DP(3 * PANEL_WIDTH), DP(BODY_HEIGHT));
+    BuildStep1(pnlBody);
+    BuildStep2(pnlBody);
+    BuildStep3(pnlBody);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &TfrmBindDevice::Timer1Timer);
+    tmrMoveAnimation = new QTimer(this);
+    connect(tmrMoveAnimation, &QTimer::timeout, this, &TfrmBindDevice::tmrMoveAnimationTimer);
+}
+
+void TfrmBindDevice::BuildStep1(QWidget* Body)
+{
+    MakePicture(Body, PICTURE_STEP1, 40, 40, 170);
+    auto* Cap1 =
+        MakeLabel(Body, "lblStep1Cap1", QStringLiteral("第一步:设备准备"), 240, 0, 540, 30);
+    SetPixelFont(Cap1, 18, true);
+    MakeLabel(Body, "lblStep1Cap2", QStringLiteral("请确保您已完成以下操作:"), 240, 36, 540, 24);
+    static constexpr std::array<const char*, 6> Hints{
+        "1. 接通氛围灯设备电源",
+        "2. 使用手机连接设备的Wi-Fi热点（名称以AAA_WiFi开头）",
+        "3. 连接后手机会自动弹出配置页面，或者在浏览器中输入http://192.168.3.1",
+        "4. 在配置页面中，输入您的家庭Wi-Fi名称及密码，并点击\"保存并连接\"按钮",
+        "5. 配置成功后，页面会显示\"已连接到XXX Wi-Fi\"",
+        "详细信息，您可以点击下方\"观看视频教程\"按钮，查看教程。",
+    };
+    for (std::size_t i = 0; i < Hints.size(); ++i) {
+        const std::string Name = "lblStep1Hint" + std::to_string(i + 1);
+        auto* L = MakeLabel(Body, Name.c_str(), QString::fromUtf8(Hints[i]), 240,
+                            70 + 40 * static_cast<int>(i), 540, 38, HINT_COLOR);
+        L->setWordWrap(true);
+    }
+    StyledGraphicButton2 =
+        MakeActionButton(Body, "StyledGraphicButton2", QStringLiteral("看看视频教程"), ICON_FORWARD,
+                         240, 326, 200, 42, false);
+    connect(StyledGraphicButton2, &QAbstractButton::clicked, this,
+            &TfrmBindDevice::StyledGraphicButton2Click);
+    btnStartSearch = MakeActionButton(Body, "btnStartSearch", QStringLiteral("开始搜索设备"),
+                                      ":/icons/target.svg", 560, 326, 200, 42, true);
+    connect(btnStartSearch, &QAbstractButton::clicked, this, &TfrmBindDevice::btnStartSearchClick);
+}
+
+void TfrmBindDevice::BuildStep2(QWidget* Body)
+{
+    auto* Searching = MakeLabel(Body, "Label1", QStringLiteral("正在搜索设备..."), 840, 0, 500, 30);
+    SetPixelFont(Searching, 16, true);
+
+    pnlError = new QFrame(Body);
+    pnlError->setObjectName(QStringLiteral("pnlError"));
+    pnlError->setGeometry(DP(822), DP(34), DP(764), DP(217));
+    pnlError->setAutoFillBackground(true);
+    QPalette EP = pnlError->palette();
+    EP.setColor(QPalette::Window, ToQColor(ERROR_PANEL_COLOR));
+    pnlError->setPalette(EP);
+    auto* Title =
+        MakeLabel(pnlError, "lblErrTitle", QStringLiteral("⚠  未搜索到设备，请检查以下可能原因："),
+                  16, 10, 730, 26);
+    SetPixelFont(Title, 14, true);
+    MakeLabel(pnlError, "lblErrReason1", QStringLiteral("1.  设备尚未完成 WiFi 配置，请先完成配网"),
+              16, 42, 730, 24, HINT_COLOR);
+    MakeLabel(pnlError, "lblErrReason2", QStringLiteral("2.  设备所在 WiFi 与本机不在同一局域网"),
+              16, 68, 730, 24, HINT_COLOR);
+    lblErrorLocalIP1 = MakeLabel(pnlError, "lblErrorLocalIP1", QStringLiteral("3.  本机 IP："), 16,
+                                 94, 120, 24, HINT_COLOR);
+    lblErrorLocalIP = MakeLabel(pnlError, "lblErrorLocalIP", QStringLiteral("正在获取IP"), 136, 94,
+                                610, 24, HINT_COLOR);
+    auto* Check = MakeLabel(
+        pnlError, "Label2",
+        QStringLiteral("检查这个IP和灯带IP前三段是否是一致，如果不一致说明不在同一网络中"), 36, 120,
+        710, 24, WARN_COLOR);
+    Check->setWordWrap(true);
+    MakeLabel(pnlError, "lblErrReason4",
+              QStringLiteral("4.  Windows 防火墙可能拦截了 UDP 广播数据包"), 16, 146, 730, 24,
+              HINT_COLOR);
+    btnFixFirewall = new QPushButton(QStringLiteral("修复防火墙规则"), pnlError);
+    btnFixFirewall->setObjectName(QStringLiteral("btnFixFirewall"));
+    btnFixFirewall->setGeometry(DP(560), DP(176), DP(186), DP(32));
+    btnFixFirewall->setAutoDefault(false);
+    connect(btnFixFirewall, &QPushButton::clicked, this, &TfrmBindDevice::btnFixFirewallClick);
+    pnlError->hide();
+
+    btnBind = MakeActionButton(Body, "btnBind", QStringLiteral("绑定选中设备"), ICON_BIND_DEVICE,
+                               1433, 326, 160, 42, true);
+    connect(btnBind, &QAbstractButton::clicked, this, &TfrmBindDevice::btnBindClick);
+}
+
+void TfrmBindDevice::BuildStep3(QWidget* Body)
+{
+    MakePicture(Body, PICTURE_DONE, 1640, 40, 170);
+    auto* Cap = MakeLabel(Body, "lblStep3_1", QStringLiteral("设备绑定成功!"), 1840, 20, 540, 34);
+    SetPixelFont(Cap, 20, true);
+    MakeLabel(Body, "lblStep3_2", QStringLiteral("您的屏幕氛围灯已成功绑定到当前电脑。"), 1840, 64,
+              540, 24, HINT_COLOR);
+    MakeLabel(Body, "lblStep3_3", QStringLiteral("设备序列号："), 1840, 110, 120, 26);
+    lblSn = MakeLabel(Body, "lblSn", QStringLiteral("--------"), 1960, 110, 380, 26);
+    MakeLabel(Body, "lblStep3_4", QStringLiteral("IP地址："), 1840, 146, 120, 26);
+    lblIP = MakeLabel(Body, "lblIP", QStringLiteral("xxx.xxx.x.x"), 1960, 146, 380, 26);
+    SetPixelFont(lblSn, 14, true);
+    SetPixelFont(lblIP, 14, true);
+    btnFinish = MakeActionButton(Body, "btnFinish", QStringLiteral("开始使用"), PICTURE_DONE, 2170,
+                                 326, 200, 42, true);
+    connect(btnFinish, &QAbstractButton::clicked, this, &TfrmBindDevice::btnFinishClick);
+}
+
+void TfrmBindDevice::btnStartSearchClick()
+{
+    StartMoveAnimation(-PANEL_WIDTH);
+    curstep = 2;
+    SetStyle();
+    FSearch.Start(TDeviceSearch::SystemTickCount());
+    HideSearchError();
+    Timer1->start();
+}
+
+void TfrmBindDevice::Timer1Timer()
+{
+    if (Comm)
+        Comm->SendBroadcastDiscover(ESP32_UDP_PORT);
+    const TSearchTick Tick = FSearch.Tick(TDeviceSearch::SystemTickCount());
+    for (std::size_t i = Tick.FirstNewButton; i < Tick.ButtonCount; ++i)
+        CreateDeviceBtn(i);
+    if (Tick.HideError)
+        HideSearchError();
+    else if (Tick.ShowError)
+        ShowSearchError();
+}
+
+void TfrmBindDevice::OnPacket(const TProtocolPacket& Packet, const std::string& FromIP)
+{
+    auto Device = TDeviceSearch::DeviceFromReply(Packet, FromIP, LocalOleNow());
+    if (!Device)
+        return;
+    // Queued to the UI thread; dropped with the window if it is gone by then.
+    QMetaObject::invokeMethod(
+        this, [this, D = std::move(*Device)] { UpdateDeviceList(D); }, Qt::QueuedConnection);
+}
+
+void TfrmBindDevice::UpdateDeviceList(const TFoundDevice& Device)
+{
+    if (FSearch.UpdateDeviceList(Device))
+        HideSearchError();
+}
+
+void TfrmBindDevice::CreateDeviceBtn(std::size_t Index)
+{
+    const TFoundDevice Device = FSearch.Devices().GetDevice(static_cast<std::ptrdiff_t>(Index));
+    const int Row = static_cast<int>(Index / 3);
+    const int Column = static_cast<int>(Index % 3);
+    auto* B = new TStyledButton(pnlBody);
+    B->setObjectName(QStringLiteral("btnDevice%1").arg(Index));
+    B->setGeometry(DP(840 + 245 * Column), DP(48 + 95 * Row), DP(230), DP(81));
+    B->setText(Text("Msg.SerialNo", "序列号:") + QString::fromLocal8Bit(Device.DeviceID) +
+               QStringLiteral("\nIP:") + QString::fromStdString(Device.DeviceIP));
+    B->setIcon(LoadIcon(PICTURE_DEVICE));
+    B->setIconSize(QSize(DP(72), DP(47)));
+    B->SetIconPosition(TIconPosition::ipLeft);
+    B->SetImageMargins(QMargins(DP(8), 0, DP(8), 0));
+    B->SetCaptionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    B->SetRadius(20);
+    B->SetStateColors(TButtonState::bsNormal, 0x2E1D1D, 0x392929);
+    B->SetStateColors(TButtonState::bsPressed, 0x412122, 0xFE636C);
+    B->SetStateColors(TButtonState::bsSelected, 0x412122, 0xFE636C);
+    B->SetStateColors(TButtonState::bsHot, 0x2E1D1D, 0x964044);
+    B->SetFontColor(0xC6C6C6);
+    B->SetTag(static_cast<int>(Index));
+    connect(B, &QAbstractButton::clicked, this, [this, B] { btnDeviceClick(B); });
+    B->show();
+    if (pnlError->isVisible())
+        pnlError->raise();
+}
+
+void TfrmBindDevice::btnDeviceClick(TStyledButton* Sender)
+{
+    if (!Sender || Sender->Tag() < 0)
+        return;
+    const TFoundDevice* Device = FSearch.Pick(static_cast<std::size_t>(Sender->Tag()));
+    if (!Device)
+        return;
+    lblSn->setText(QString::fromLocal8Bit(FSearch.DeviceID()));
+    lblIP->setText(QString::fromStdString(Device->DeviceIP));
+}
+
+void TfrmBindDevice::btnBindClick()
+{
+    if (!DoBind())
+        return;
+    StartMoveAnimation(-2 * PANEL_WIDTH);
+    curstep = 3;
+    SetStyle();
+    Timer1->stop();
+}
+
+bool TfrmBindDevice::DoBind()
+{
+    const QString Title = Text("Msg.WarnTitle", "错误");
+    TBindOutcome Outcome = TBindOutcome::boNoDevice;
+    try {
+        Outcome = FSearch.Bind(FConfig);
+    } catch (const std::exception& E) {
+        // The settings could not be written: say so instead of moving on as if bound.
+        Messages.Error(this, Title, QString::fromStdString(E.what()));
+        return false;
+    }
+    if (const TFoundDevice* Device = FSearch.Picked()) {
+        lblSn->setText(QString::fromLocal8Bit(FSearch.DeviceID()));
+        lblIP->setText(QString::fromStdString(Device->DeviceIP));
+    }
+    switch (Outcome) {
+    case TBindOutcome::boNoDevice:
+        Messages.Error(this, Title, Text("Msg.NoDeviceFound", "没有搜索到设备！"));
+        return false;
+    case TBindOutcome::boNoSelection:
+        Messages.Error(this, Title, Text("Msg.SelectDevice", "请选择要绑定的设备！"));
+        return false;
+    case TBindOutcome::boBound:
+        break;
+    }
+    return true;
+}
+
+void TfrmBindDevice::btnFinishClick()
+{
+    accept();
+}
+
+void TfrmBindDevice::SetStyle()
+{
+    for (int k = 1; k <= 3; ++k) {
+        auto* B = findChild<TStyledButton*>(QStringLiteral("btnSteps%1").arg(k));
+        if (!B)
+            continue;
+        const TColor Color = k > curstep    ? BtnColorArray[0]
+                             : k == curstep ? BtnColorArray[1]
+                                            : BtnColorArray[2];
+        B->SetFillColorAll(Color);
+        B->update();
+        if (auto* L = findChild<QLabel*>(QStringLiteral("lblSteps%1").arg(k)))
+            SetTextColor(L, k > curstep ? BtnColorArray[3] : Color);
+    }
+}
+
+void TfrmBindDevice::StartMoveAnimation(int Target)
+{
+    tmrMoveAnimation->stop();
+    if (!FSlide.Start(pnlBody->x(), DP(Target, this), DP(1, this),
+                      TDeviceSearch::SystemTickCount()))
+        return;
+    tmrMoveAnimation->setInterval(TPanelSlide::TICK_MS);
+    tmrMoveAnimation->start();
+}
+
+void TfrmBindDevice::tmrMoveAnimationTimer()
+{
+    bool Finished = false;
+    const int Left = FSlide.Tick(pnlBody->x(), TDeviceSearch::SystemTickCount(), Finished);
+    pnlBody->move(Left, pnlBody->y());
+    if (Finished)
+        tmrMoveAnimation->stop();
+}
+
+void TfrmBindDevice::ShowSearchError()
+{
+    std::vector<std::string> Addresses;
+    if (Comm)
+        Comm->GetLocalIPs(Addresses);
+    QString IpText;
+    for (const std::string& A : Addresses) {
+        if (!IpText.isEmpty())
+            IpText += u',';
+        IpText += QString::fromStdString(A);
+    }
+    if (IpText.isEmpty())
+        IpText = Text("Msg.CannotGetIP", "无法获取");
+    // The caption carries its own "3." prefix, so it takes the place of the static one.
+    lblErrorLocalIP1->hide();
+    lblErrorLocalIP->move(lblErrorLocalIP1->x(), lblErrorLocalIP->y());
+    lblErrorLocalIP->setFixedWidth(DP(730));
+    lblErrorLocalIP->setText(Text("Msg.LocalIPPrefix", "3.  本机 IP：") + IpText);
+    pnlError->show();
+    pnlError->raise();
+}
+
+void TfrmBindDevice::HideSearchError()
+{
+    pnlError->hide();
+    FSearch.ErrorHidden();
+}
+
+void TfrmBindDevice::btnFixFirewallClick()
+{
+    std::string Error;
+    const std::string ExePath = QCoreApplication::applicationFilePath().toStdString();
+    const QString Title = QCoreApplication::applicationName();
+    if (FFirewall.RepairFirewallRulesForHalovane(ExePath, Error)) {
+        Messages.Information(nullptr, Title,
+                             Text("Msg.FirewallFixOK", "防火墙规则修复成功，建议重新搜索设备。"));
+        return;
+    }
+    if (Error == FIREWALL_ERROR_CANCELLED) {
+        Messages.Information(nullptr, Title, Text("Msg.FirewallFixCancel", "已取消，未执行修复。"));
+        return;
+    }
+    const QString Question = Text("Msg.FirewallFixFail", "自动修复失败：") +
+                             QString::fromStdString(Error) + u'\n' +
+                             Text("Msg.OpenFirewallPage", "是否打开防火墙设置页面手动放行？");
+    if (Messages.Confirm(nullptr, Title, Question))
+        FFirewall.OpenFirewallAllowedAppsPage();
+}
+
+void TfrmBindDevice::StyledGraphicButton2Click()
+{
+    const std::string Url = WebPageUrl(VendorWebHost(), "/tutorialvideo.html", GetLanguageCode());
+    if (!Url.empty())
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(Url)));
+}

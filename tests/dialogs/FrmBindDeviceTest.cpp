@@ -1,0 +1,247 @@
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "FakePorts.h"
+#include "TempAppData.h"
+#include "devicelink/Protocol.h"
+#include "dialogs/FrmBindDevice.h"
+#include "settings/AmbientConfig.h"
+#include "ui/StyledButton.h"
+
+namespace {
+
+// Discovery goes nowhere: no limited broadcast address and no local subnets.
+TBroadcastScope Silent()
+{
+    TBroadcastScope S;
+    S.LocalIPs = [] { return std::vector<std::string>{}; };
+    S.LimitedBroadcastIP = "";
+    return S;
+}
+
+TProtocolPacket Reply(const std::string& Payload)
+{
+    TProtocolPacket P;
+    P.Version = PROTO_VERSION;
+    P.CmdID = CMD_DEVICE_INFO;
+    P.Payload.assign(Payload.begin(), Payload.end());
+    P.Length = static_cast<std::uint16_t>(P.Payload.size());
+    return P;
+}
+
+class FrmBindDeviceTest : public ::testing::Test {
+protected:
+    TTempAppData AppData;
+    TAmbientConfig Config;
+    TFakeFirewall Firewall;
+    TMessageLog Log;
+    std::unique_ptr<TfrmBindDevice> D;
+
+    void SetUp() override
+    {
+        Config.ESP32IP = "127.0.0.1";
+        D = std::make_unique<TfrmBindDevice>(Config, Firewall, nullptr, Silent());
+        D->Messages = Log.Boxes();
+    }
+
+    // An answer arriving on another thread, as the endpoint's receive thread delivers it.
+    void Answer(const std::string& Payload, const std::string& FromIP)
+    {
+        std::thread Receiver([&] { D->OnPacket(Reply(Payload), FromIP); });
+        Receiver.join();
+        QCoreApplication::processEvents();
+    }
+
+    TStyledButton* DeviceButton(int Index) const
+    {
+        return D->findChild<TStyledButton*>(QStringLiteral("btnDevice%1").arg(Index));
+    }
+    QString Caption(const char* Name) const
+    {
+        return D->findChild<QLabel*>(QString::fromLatin1(Name))->text();
+    }
+};
+
+} // namespace
+
+TEST_F(FrmBindDeviceTest, OpensOnStepOneWithItsOwnEndpoint)
+{
+    EXPECT_EQ(D->CurStep(), 1);
+    EXPECT_EQ(D->BodyLeft(), 0);
+    EXPECT_EQ(D->size(), QSize(800, 506));
+    ASSERT_TRUE(D->HasEndpoint());
+    EXPECT_GE(D->EndpointPort(), 10082);
+    EXPECT_LE(D->EndpointPort(), 11081);
+    EXPECT_FALSE(D->ErrorPanelShown());
+    auto* Step1 = D->findChild<TStyledButton*>(QStringLiteral("btnSteps1"));
+    auto* Step2 = D->findChild<TStyledButton*>(QStringLiteral("btnSteps2"));
+    ASSERT_TRUE(Step1 && Step2);
+    EXPECT_EQ(Step1->StateStyle(TButtonState::bsNormal).FillColor, BtnColorArray[1]);
+    EXPECT_EQ(Step2->StateStyle(TButtonState::bsHot).FillColor, BtnColorArray[0]);
+    EXPECT_EQ(Caption("lblSteps2"), QStringLiteral("搜索设备"));
+}
+
+TEST_F(FrmBindDeviceTest, SearchSlidesToStepTwoAndColoursTheSteps)
+{
+    D->findChild<TStyledButton*>(QStringLiteral("btnStartSearch"))->click();
+    EXPECT_EQ(D->CurStep(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return D->BodyLeft() == -800; }, 3000));
+    const auto Fill = [&](int k) {
+        return D->findChild<TStyledButton*>(QStringLiteral("btnSteps%1").arg(k))
+            ->StateStyle(TButtonState::bsPressed)
+            .FillColor;
+    };
+    EXPECT_EQ(Fill(1), BtnColorArray[2]);
+    EXPECT_EQ(Fill(2), BtnColorArray[1]);
+    EXPECT_EQ(Fill(3), BtnColorArray[0]);
+    const auto LabelColor = [&](int k) {
+        return D->findChild<QLabel*>(QStringLiteral("lblSteps%1").arg(k))
+            ->palette()
+            .color(QPalette::WindowText);
+    };
+    EXPECT_EQ(LabelColor(1), QColor(0x4C, 0xAF, 0x50));
+    EXPECT_EQ(LabelColor(3), QColor(0xBC, 0xBB, 0xC1));
+}
+
+TEST_F(FrmBindDeviceTest, AnswerBecomesAButtonWithSerialNumberAndAddress)
+{
+    Answer("ID=A1B2;V=1.0;WIFI=1;UART=0;DEVICE=3", "192.168.1.20");
+    ASSERT_EQ(D->Search().Devices().GetDeviceCount(), 1u);
+    const TFoundDevice Dev = D->Search().Devices().GetDevice(0);
+    EXPECT_EQ(Dev.DeviceType, 3);
+    EXPECT_TRUE(Dev.HasWIFI);
+    EXPECT_FALSE(Dev.HasUART);
+    EXPECT_EQ(DeviceButton(0), nullptr) << "buttons are made by the search timer";
+    D->Timer1Timer();
+    ASSERT_NE(DeviceButton(0), nullptr);
+    EXPECT_EQ(DeviceButton(0)->text(), QStringLiteral("序列号:A1B2\nIP:192.168.1.20"));
+
+    Answer("ID=A1B2;V=1.1", "192.168.1.21"); // the same controller, moved
+    Answer("V=2.0", "192.168.1.22");         // no ID: dropped
+    D->Timer1Timer();
+    EXPECT_EQ(D->Search().Devices().GetDeviceCount(), 1u);
+    EXPECT_EQ(DeviceButton(1), nullptr);
+    EXPECT_EQ(DeviceButton(0)->text(), QStringLiteral("序列号:A1B2\nIP:192.168.1.20"))
+        << "the caption keeps the first address";
+    DeviceButton(0)->click();
+    EXPECT_EQ(Caption("lblSn"), QStringLiteral("A1B2"));
+    EXPECT_EQ(Caption("lblIP"), QStringLiteral("192.168.1.21"));
+}
+
+TEST_F(FrmBindDeviceTest, SevenControllersFillRowsOfThree)
+{
+    for (int i = 0; i < 7; ++i)
+        Answer("ID=DEV" + std::to_string(i), "10.1.1." + std::to_string(i + 1));
+    D->Timer1Timer();
+    const QPoint Expected[] = {{840, 48},   {1085, 48},  {1330, 48}, {840, 143},
+                               {1085, 143}, {1330, 143}, {840, 238}};
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_NE(DeviceButton(i), nullptr) << i;
+        EXPECT_EQ(DeviceButton(i)->geometry(), QRect(Expected[i], QSize(230, 81))) << i;
+        EXPECT_EQ(DeviceButton(i)->Tag(), i);
+    }
+}
+
+TEST_F(FrmBindDeviceTest, BindNeedsADeviceAndAPick)
+{
+    D->btnStartSearchClick();
+    D->btnBindClick();
+    ASSERT_EQ(Log.Shown.size(), 1u);
+    EXPECT_EQ(Log.Shown[0].Kind, QStringLiteral("error"));
+    EXPECT_EQ(Log.Shown[0].Text.toStdString(), "没有搜索到设备！");
+    EXPECT_EQ(Log.Shown[0].Title.toStdString(), "提示");
+
+    Answer("ID=A", "10.1.1.1");
+    Answer("ID=B", "10.1.1.2");
+    D->Timer1Timer();
+    D->btnBindClick();
+    ASSERT_EQ(Log.Shown.size(), 2u);
+    EXPECT_EQ(Log.Shown[1].Text.toStdString(), "请选择要绑定的设备！");
+    EXPECT_EQ(D->CurStep(), 2);
+    EXPECT_TRUE(Config.DeviceID.empty());
+
+    DeviceButton(1)->click();
+    D->btnBindClick();
+    EXPECT_EQ(Log.Shown.size(), 2u);
+    EXPECT_EQ(D->CurStep(), 3);
+    EXPECT_EQ(Config.DeviceID, "B");
+    EXPECT_EQ(Config.ESP32IP, "10.1.1.2");
+}
+
+TEST_F(FrmBindDeviceTest, LoneControllerBindsWithoutAClickAndFinishAccepts)
+{
+    D->btnStartSearchClick();
+    Answer("ID=SOLO7", "10.1.1.9");
+    D->btnBindClick();
+    EXPECT_TRUE(Log.Shown.empty());
+    EXPECT_EQ(D->CurStep(), 3);
+    EXPECT_EQ(Caption("lblSn"), QStringLiteral("SOLO7"));
+    EXPECT_EQ(Caption("lblIP"), QStringLiteral("10.1.1.9"));
+    TAmbientConfig Saved;
+    Saved.Load();
+    EXPECT_EQ(Saved.DeviceID, "SOLO7");
+    EXPECT_EQ(Saved.ESP32IP, "10.1.1.9");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return D->BodyLeft() == -1600; }, 3000));
+
+    EXPECT_NE(D->result(), QDialog::Accepted);
+    D->findChild<TStyledButton*>(QStringLiteral("btnFinish"))->click();
+    EXPECT_EQ(D->result(), QDialog::Accepted);
+}
+
+TEST_F(FrmBindDeviceTest, ErrorPanelWithoutAddressesSaysTheyAreUnavailable)
+{
+    D->ShowSearchError();
+    EXPECT_TRUE(D->ErrorPanelShown());
+    EXPECT_EQ(Caption("lblErrorLocalIP"), QStringLiteral("3.  本机 IP：无法获取"));
+    Answer("ID=LATE", "10.1.1.3");
+    EXPECT_FALSE(D->ErrorPanelShown()) << "a new controller hides the panel at once";
+}
+
+TEST_F(FrmBindDeviceTest, FirewallButtonReportsEachOutcome)
+{
+    struct TCase {
+        bool Result;
+        const char* Error;
+        bool Answer;
+        const char* Kind;
+        const char* Text;
+        int PagesOpened;
+    };
+    const TCase Cases[] = {
+        {true, "", false, "information", "防火墙规则修复成功，建议重新搜索设备。", 0},
+        {false, "用户取消了管理员授权", true, "information", "已取消，未执行修复。", 0},
+        {false, "ufw failed, exit code 1", true, "confirm",
+         "自动修复失败：ufw failed, exit code 1\n是否打开防火墙设置页面手动放行？", 1},
+        {false, "ufw failed, exit code 1", false, "confirm",
+         "自动修复失败：ufw failed, exit code 1\n是否打开防火墙设置页面手动放行？", 0},
+    };
+    for (const TCase& C : Cases) {
+        Firewall = TFakeFirewall{};
+        Firewall.Result = C.Result;
+        Firewall.Error = C.Error;
+        Log.Shown.clear();
+        Log.Answer = C.Answer;
+        D->findChild<QPushButton*>(QStringLiteral("btnFixFirewall"))->click();
+        ASSERT_EQ(Log.Shown.size(), 1u) << C.Error;
+        EXPECT_EQ(Log.Shown[0].Kind.toStdString(), C.Kind) << C.Error;
+        EXPECT_EQ(Log.Shown[0].Text.toStdString(), C.Text) << C.Error;
+        EXPECT_EQ(Firewall.PagesOpened, C.PagesOpened) << C.Error;
+        ASSERT_EQ(Firewall.RepairedPaths.size(), 1u);
+        EXPECT_EQ(Firewall.RepairedPaths[0], QCoreApplication::applicationFilePath().toStdString());
+    }
+}
+
+TEST_F(FrmBindDeviceTest, ClosingWhileAnswersArriveIsSafe)
+{
+    // Answers queued for the window when it goes are dropped with it.
+    D->OnPacket(Reply("ID=GONE"), "10.1.1.4");
+    D.reset();
+    QCoreApplication::processEvents();
+    SUCCEED();
+}

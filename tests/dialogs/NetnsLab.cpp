@@ -1,0 +1,153 @@
+#include "NetnsLab.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& Args)
+{
+    std::vector<char*> Argv;
+    for (const std::string& A : Args)
+        Argv.push_back(const_cast<char*>(A.c_str()));
+    Argv.push_back(nullptr);
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t Pid = -1;
+    const int Err = posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
+    posix_spawn_file_actions_destroy(&Actions);
+    return Err == 0 ? Pid : -1;
+}
+
+int WaitExit(pid_t Pid)
+{
+    int Status = 0;
+    while (::waitpid(Pid, &Status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+void Must(const std::vector<std::string>& Args)
+{
+    if (RunQuiet(Args) != 0) {
+        std::string Line;
+        for (const std::string& A : Args)
+            Line += A + " ";
+        throw std::runtime_error("failed: " + Line);
+    }
+}
+
+} // namespace
+
+int RunQuiet(const std::vector<std::string>& Args)
+{
+    const pid_t Pid = Spawn(Args);
+    return Pid < 0 ? -1 : WaitExit(Pid);
+}
+
+TNetnsLab::TNetnsLab()
+{
+    const std::string Suffix = std::to_string(::getpid());
+    FProgramNs = "hvdlg-p-" + Suffix;
+    FControllerNs = "hvdlg-c-" + Suffix;
+    if (RunQuiet({"ip", "netns", "add", FProgramNs}) != 0) {
+        FProgramNs.clear();
+        FControllerNs.clear();
+        throw TNetnsUnavailable("`ip netns add` failed");
+    }
+    try {
+        Must({"ip", "netns", "add", FControllerNs});
+        // The pair is made inside the program namespace, never on the host.
+        Must({"ip", "-n", FProgramNs, "link", "add", "hv0", "type", "veth", "peer", "name", "hv1",
+              "netns", FControllerNs});
+        Must(
+            {"ip", "-n", FProgramNs, "addr", "add", std::string(PROGRAM_IP) + "/24", "dev", "hv0"});
+        Must({"ip", "-n", FControllerNs, "addr", "add", std::string(CONTROLLER_IP) + "/24", "dev",
+              "hv1"});
+        for (const std::string& Ns : {FProgramNs, FControllerNs})
+            Must({"ip", "-n", Ns, "link", "set", "lo", "up"});
+        Must({"ip", "-n", FProgramNs, "link", "set", "hv0", "up"});
+        Must({"ip", "-n", FControllerNs, "link", "set", "hv1", "up"});
+    } catch (...) {
+        Cleanup();
+        throw;
+    }
+}
+
+TNetnsLab::~TNetnsLab()
+{
+    Cleanup();
+}
+
+void TNetnsLab::EnterProgramNamespace()
+{
+    if (FHostNs < 0)
+        FHostNs = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int Target = ::open(("/run/netns/" + FProgramNs).c_str(), O_RDONLY | O_CLOEXEC);
+    if (FHostNs < 0 || Target < 0 || ::setns(Target, CLONE_NEWNET) != 0) {
+        if (Target >= 0)
+            ::close(Target);
+        throw std::runtime_error("cannot enter the program namespace");
+    }
+    ::close(Target);
+    FEntered = true;
+}
+
+void TNetnsLab::StartController(const std::string& SimPath, const std::string& DeviceID)
+{
+    StopController();
+    // Listening on every address of its namespace, so subnet broadcasts reach it.
+    FSim = Spawn({"ip", "netns", "exec", FControllerNs, SimPath, "--address", "0.0.0.0", "--port",
+                  "10080", "--id", DeviceID});
+    if (FSim < 0)
+        throw std::runtime_error("cannot start the virtual controller");
+}
+
+void TNetnsLab::StopController()
+{
+    if (FSim < 0)
+        return;
+    ::kill(FSim, SIGTERM);
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int Status = 0;
+    while (::waitpid(FSim, &Status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > Deadline) {
+            ::kill(FSim, SIGKILL);
+            ::waitpid(FSim, &Status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    FSim = -1;
+}
+
+void TNetnsLab::Cleanup() noexcept
+{
+    try {
+        StopController();
+    } catch (...) {
+    }
+    if (FEntered && FHostNs >= 0)
+        ::setns(FHostNs, CLONE_NEWNET);
+    FEntered = false;
+    if (FHostNs >= 0)
+        ::close(FHostNs);
+    FHostNs = -1;
+    // Deleting a namespace also deletes its end of the pair.
+    for (const std::string& Ns : {FProgramNs, FControllerNs})
+        if (!Ns.empty())
+            (void)RunQuiet({"ip", "netns", "del", Ns});
+}
