@@ -1,0 +1,190 @@
+#include "dialogs/UpdateProgressForm.h"
+
+#include <cmath>
+#include <utility>
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include "i18n/Language.h"
+#include "ui/DpiUtils.h"
+#include "ui/QtColor.h"
+#include "ui/TranslateForm.h"
+
+namespace {
+
+constexpr TColor FORM_COLOR = 0x2F1A19;
+constexpr TColor TITLE_COLOR = 0xFFFFFF;
+constexpr TColor STAGE_COLOR = 0xBBBBBB;
+constexpr TColor DETAIL_COLOR = 0x969696;
+constexpr TColor STATUS_COLOR = 0x55FFFF;
+constexpr TColor ERROR_COLOR = 0x0000FF; // red
+constexpr double BYTES_PER_MIB = 1048576.0;
+
+QString Text(const char* AKey, const char* ADefault)
+{
+    return QString::fromStdString(GetText(AKey, ADefault));
+}
+
+void SetTextColor(QWidget* AWidget, TColor AColor)
+{
+    QPalette P = AWidget->palette();
+    P.setColor(QPalette::WindowText, ToQColor(AColor));
+    AWidget->setPalette(P);
+}
+
+QLabel* MakeLine(QWidget* AParent, const char* AName, const char* AText, int AY, TColor AColor)
+{
+    auto* Label = new QLabel(QString::fromUtf8(AText), AParent);
+    Label->setObjectName(QString::fromLatin1(AName));
+    Label->setGeometry(DP(20), DP(AY), DP(380), DP(22));
+    Label->setTextFormat(Qt::PlainText); // error texts come from the network
+    SetTextColor(Label, AColor);
+    return Label;
+}
+
+} // namespace
+
+TfrmUpdateProgress::TfrmUpdateProgress(QWidget* Parent) : QDialog(Parent)
+{
+    BuildWindow();
+    FormCreate();
+}
+
+void TfrmUpdateProgress::BuildWindow()
+{
+    setObjectName(QStringLiteral("frmUpdateProgress"));
+    setWindowTitle(QStringLiteral("软件更新"));
+    setFixedSize(DP(420), DP(200));
+    QPalette P = palette();
+    P.setColor(QPalette::Window, ToQColor(FORM_COLOR));
+    setPalette(P);
+    setAutoFillBackground(true);
+    if (const QScreen* Screen = QGuiApplication::primaryScreen()) {
+        QRect Frame(QPoint(0, 0), size());
+        Frame.moveCenter(Screen->availableGeometry().center());
+        move(Frame.topLeft());
+    }
+
+    lblTitle = MakeLine(this, "lblTitle", "正在准备更新...", 18, TITLE_COLOR);
+    QFont TitleFont = lblTitle->font();
+    TitleFont.setBold(true);
+    lblTitle->setFont(TitleFont);
+    lblStage = MakeLine(this, "lblStage", "正在检查更新...", 48, STAGE_COLOR);
+
+    pbDownload = new QProgressBar(this);
+    pbDownload->setObjectName(QStringLiteral("pbDownload"));
+    pbDownload->setGeometry(DP(20), DP(76), DP(380), DP(18));
+    pbDownload->setTextVisible(false);
+
+    lblDetail = MakeLine(this, "lblDetail", "", 108, DETAIL_COLOR);
+    lblStatus = MakeLine(this, "lblStatus", "", 134, STATUS_COLOR);
+
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setGeometry(DP(320), DP(162), DP(80), DP(26));
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmUpdateProgress::btnCancelClick);
+}
+
+void TfrmUpdateProgress::FormCreate()
+{
+    FCancelled = false;
+    FCloseable = false;
+    pbDownload->setRange(0, 100);
+    pbDownload->setValue(0);
+    // The language is process-wide and already applied by the main window.
+    TranslateForm(this);
+}
+
+void TfrmUpdateProgress::btnCancelClick()
+{
+    if (FCloseable) {
+        hide();
+        return;
+    }
+    if (FCancelled)
+        return;
+    FCancelled = true;
+    btnCancel->setEnabled(false);
+    lblStatus->setText(Text("Msg.Cancelling", "正在取消..."));
+    if (OnCancel)
+        OnCancel();
+}
+
+int TfrmUpdateProgress::ProgressPercent(std::int64_t ADone, std::int64_t ATotal)
+{
+    if (ATotal <= 0 || ADone <= 0)
+        return 0;
+    // Default rounding mode: to nearest, ties to even.
+    const double Percent =
+        std::nearbyint(static_cast<double>(ADone) * 100.0 / static_cast<double>(ATotal));
+    return Percent >= 100.0 ? 100 : static_cast<int>(Percent);
+}
+
+QString TfrmUpdateProgress::ProgressText(std::int64_t ADone, std::int64_t ATotal)
+{
+    const double DoneMiB = static_cast<double>(ADone) / BYTES_PER_MIB;
+    if (ATotal > 0) {
+        return QString::asprintf("%.1f MB / %.1f MB  (%d%%)", DoneMiB,
+                                 static_cast<double>(ATotal) / BYTES_PER_MIB,
+                                 ProgressPercent(ADone, ATotal));
+    }
+    // The table's text carries one "%.1f"; it is filled here rather than handed to printf.
+    QString Template = Text("Msg.Downloaded", "已下载 %.1f MB");
+    const QString Number = QString::number(DoneMiB, 'f', 1);
+    const qsizetype At = Template.indexOf(QStringLiteral("%.1f"));
+    if (At < 0)
+        return Template + u' ' + Number;
+    return Template.replace(At, 4, Number);
+}
+
+void TfrmUpdateProgress::SetStage(const QString& AText)
+{
+    lblStage->setText(AText);
+}
+
+void TfrmUpdateProgress::SetProgress(std::int64_t ADone, std::int64_t ATotal)
+{
+    if (ATotal > 0)
+        pbDownload->setValue(ProgressPercent(ADone, ATotal));
+    lblDetail->setText(ProgressText(ADone, ATotal));
+}
+
+void TfrmUpdateProgress::SetStatus(const QString& AText, bool AIsError)
+{
+    if (AIsError) {
+        SetTextColor(lblStatus, ERROR_COLOR);
+        MakeCloseable();
+    } else {
+        SetTextColor(lblStatus, STATUS_COLOR);
+    }
+    lblStatus->setText(AText);
+}
+
+void TfrmUpdateProgress::SetFinished(const QString& AText)
+{
+    pbDownload->setValue(100);
+    lblStage->setText(AText);
+    MakeCloseable();
+}
+
+void TfrmUpdateProgress::MakeCloseable()
+{
+    FCloseable = true;
+    btnCancel->setText(Text("Msg.Close", "关闭"));
+    btnCancel->setEnabled(true);
+}
+
+TUpdateProgressViewFactory UpdateProgressFormFactory()
+{
+    return [](std::function<void()> AOnCancel) -> std::unique_ptr<IUpdateProgressView> {
+        auto Form = std::make_unique<TfrmUpdateProgress>();
+        Form->OnCancel = std::move(AOnCancel);
+        Form->show();
+        return Form;
+    };
+}

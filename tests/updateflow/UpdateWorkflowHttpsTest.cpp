@@ -1,0 +1,312 @@
+// The workflow against the HTTPS test server on 127.0.0.1: checks, installations, cancel and
+// every failure that must keep the updater from being started.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "UpdateFlowFixture.h"
+#include "update/UpdateTestServer.h"
+
+namespace {
+
+using nlohmann::json;
+using TReport = std::tuple<std::string, std::string, std::string>; // stage, status, message
+
+constexpr const char* CHECK_PATH = "/api/client/update-check";
+constexpr const char* REPORT_PATH = "/api/client/update-report";
+constexpr const char* PACKAGE_PATH = "/pkg/new";
+constexpr const char* WRONG_SHA =
+    "ABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABAB";
+
+} // namespace
+
+class UpdateWorkflowHttps : public TUpdateFlowFixture {
+protected:
+    UpdateWorkflowHttps() { MakeFlow(Server.ClientOptions()); }
+
+    // An answer of the check naming a package at PACKAGE_PATH.
+    TUpdateInfo Offer(const std::string& AType, bool AForce, std::int64_t ASize,
+                      const std::string& ASha = "") const
+    {
+        TUpdateInfo Info;
+        Info.HasUpdate = true;
+        Info.LatestVersion = "2.0.0";
+        Info.DownloadUrl = Server.BaseUrl() + PACKAGE_PATH;
+        Info.Sha256 = ASha;
+        Info.SizeBytes = ASize;
+        Info.PackageType = AType;
+        Info.ForceSilent = AForce;
+        return Info;
+    }
+
+    // Serves AInfo as the check's answer, APackage at PACKAGE_PATH and accepts every report.
+    void Serve(const TUpdateInfo& AInfo, const json& APackage, int ACheckStallMs = 0)
+    {
+        const json Answer = {{"success", true},
+                             {"has_update", AInfo.HasUpdate},
+                             {"latest_version", AInfo.LatestVersion},
+                             {"download_url", AInfo.DownloadUrl},
+                             {"sha256", AInfo.Sha256},
+                             {"size_bytes", AInfo.SizeBytes},
+                             {"notes", AInfo.Notes},
+                             {"package_type", AInfo.PackageType},
+                             {"force_silent", AInfo.ForceSilent}};
+        Server.SetRoutes({{CHECK_PATH, {{"body", Answer.dump()}, {"stall_ms", ACheckStallMs}}},
+                          {REPORT_PATH, {{"body", "{}"}}},
+                          {PACKAGE_PATH, APackage}});
+    }
+
+    std::vector<json> RequestsTo(const std::string& APath) const
+    {
+        std::vector<json> Found;
+        for (const json& R : Server.Requests())
+            if (R["path"] == APath)
+                Found.push_back(R);
+        return Found;
+    }
+
+    std::vector<TReport> Reports() const
+    {
+        std::vector<TReport> Found;
+        for (const json& R : RequestsTo(REPORT_PATH)) {
+            const json Body = json::parse(R["body"].get<std::string>());
+            Found.emplace_back(Body["stage"], Body["status"], Body["message"]);
+            EXPECT_EQ(R["expected_sign"], Body["sign"]);
+        }
+        return Found;
+    }
+
+    std::vector<std::string> UpdaterArgs() const
+    {
+        std::vector<std::string> Args;
+        std::istringstream In(ReadFileBytes(UpdaterArgsPath()));
+        for (std::string Line; std::getline(In, Line);)
+            Args.push_back(Line);
+        return Args;
+    }
+
+    std::string ExePackagePath() const { return UpdatesDir() + "/Halovane-2.0.0.new.exe"; }
+    std::string SetupPackagePath() const { return UpdatesDir() + "/Prismatek-Setup-2.0.0.exe"; }
+
+    TUpdateTestServer Server;
+};
+
+TEST_F(UpdateWorkflowHttps, ForcedExeUpdateFoundAtStartInstallsWithoutAsking)
+{
+    const std::string Package(300000, 'P');
+    Serve(Offer("EXE", true, static_cast<std::int64_t>(Package.size())),
+          {{"body_repeat", json::array({"P", Package.size()})}, {"chunk_size", 65536}});
+    Flow->StartupCheck();
+    ASSERT_TRUE(WaitUntil([this] { return Finished == 1; }));
+    ASSERT_TRUE(WaitUntil([this] { return UpdaterStarted(); }));
+
+    EXPECT_TRUE(Prompts.empty());
+    ASSERT_EQ(Tips.size(), 1u);
+    EXPECT_EQ(Tips[0], TTip(Q("升级"), Q("检测到强制升级，正在后台更新...")));
+    EXPECT_EQ(Flow->VersionLabelText(), Q("发现新版本：2.0.0"));
+    EXPECT_EQ(Flow->UpgradeCaption(), Q("发现新版本："));
+
+    const auto Checks = RequestsTo(CHECK_PATH);
+    ASSERT_EQ(Checks.size(), 1u);
+    EXPECT_EQ(json::parse(Checks[0]["body"].get<std::string>())["device_id"], "-");
+
+    ASSERT_EQ(Forms.size(), 1u);
+    EXPECT_EQ(Forms[0]->lblStage->text(), Q("升级器已启动，程序即将退出..."));
+    EXPECT_EQ(Forms[0]->pbDownload->value(), 100);
+    EXPECT_EQ(Forms[0]->lblDetail->text(), Q("0.3 MB / 0.3 MB  (100%)"));
+
+    EXPECT_EQ(ReadFileBytes(ExePackagePath()), Package);
+    EXPECT_EQ(UpdaterArgs(),
+              (std::vector<std::string>{"--new-exe=" + ExePackagePath(), "--app-dir=" + AppDir(),
+                                        "--main-exe=halovane"}));
+    EXPECT_EQ(Reports(), (std::vector<TReport>{{"download_start", "ok", "开始下载 EXE"},
+                                               {"install_start", "ok", "准备替换 EXE"},
+                                               {"install_start", "ok", "升级器已启动"}}));
+    for (const json& R : RequestsTo(REPORT_PATH)) {
+        const json Body = json::parse(R["body"].get<std::string>());
+        EXPECT_EQ(Body["device_id"], "-");
+        EXPECT_EQ(Body["current_version"], "1.1.8");
+        EXPECT_EQ(Body["target_version"], "2.0.0");
+    }
+}
+
+TEST_F(UpdateWorkflowHttps, ForcedUpdateFoundByTheUserWaitsForConfirmation)
+{
+    TUpdateInfo Info = Offer("exe", true, 4);
+    Info.Notes = "Faster";
+    Serve(Info, {{"body", "PKG!"}});
+    Flow->actUpgradeExecute();
+    ASSERT_TRUE(WaitUntil([this] { return !Flow->IsChecking(); }));
+    ASSERT_EQ(Tips.size(), 1u);
+    EXPECT_EQ(Tips[0].first, Q("升级检查"));
+    EXPECT_EQ(Tips[0].second, Q("发现新版本，请点击\"发现新版本\"开始升级。"));
+    EXPECT_TRUE(Flow->HasPendingUpdate());
+
+    ConfirmAnswer = false; // "Later"
+    Flow->actUpgradeExecute();
+    ASSERT_EQ(Prompts.size(), 1u);
+    EXPECT_EQ(Prompts[0], TUpdateWorkflow::BuildUpdatePromptText(Info));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Forms.empty());
+    EXPECT_TRUE(RequestsTo(PACKAGE_PATH).empty());
+    EXPECT_EQ(Finished, 0);
+    EXPECT_TRUE(Flow->HasPendingUpdate()); // the user may start it later
+}
+
+TEST_F(UpdateWorkflowHttps, OnlyOneCheckRunsAtATime)
+{
+    TUpdateInfo Info = Offer("exe", false, 0);
+    Info.HasUpdate = false;
+    Serve(Info, {{"body", ""}}, /*ACheckStallMs=*/800);
+
+    Flow->actUpgradeExecute();   // starts a user check
+    Flow->RunUpdateCheck(false); // refused silently
+    Flow->actUpgradeExecute();   // refused with a tip
+    ASSERT_TRUE(WaitUntil([this] { return !Flow->IsChecking(); }));
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(RequestsTo(CHECK_PATH).size(), 1u);
+    EXPECT_EQ(Tips, (std::vector<TTip>{{Q("升级检查"), Q("正在检查更新，请稍候...")},
+                                       {Q("升级检查"), Q("当前已是最新版本。")}}));
+    EXPECT_FALSE(Flow->HasPendingUpdate());
+
+    Flow->RunUpdateCheck(true); // the flag is clear again: a new check runs
+    ASSERT_TRUE(WaitUntil([this] { return !Flow->IsChecking(); }));
+    EXPECT_EQ(RequestsTo(CHECK_PATH).size(), 2u);
+}
+
+TEST_F(UpdateWorkflowHttps, CancelAbortsTheRunningDownloadAndNothingIsLaunched)
+{
+    // 2 MiB in 64 slow blocks: several seconds unless the transfer is really aborted.
+    constexpr int Blocks = 131072;
+    const TUpdateInfo Info = Offer("exe", false, 16 * Blocks);
+    Serve(Info, {{"body_repeat", json::array({"0123456789abcdef", Blocks})},
+                 {"chunk_size", 32768},
+                 {"chunk_delay_ms", 100}});
+    Flow->StartUpdateInstall(Info);
+    ASSERT_EQ(Forms.size(), 1u);
+    TfrmUpdateProgress& Form = *Forms[0];
+    EXPECT_EQ(Form.lblStage->text(), Q("正在下载新版本..."));
+    ASSERT_TRUE(WaitUntil([&] { return !Form.lblDetail->text().isEmpty(); }));
+
+    Form.btnCancel->click();
+    EXPECT_EQ(Form.lblStatus->text(), Q("正在取消..."));
+    EXPECT_FALSE(Form.btnCancel->isEnabled());
+    ASSERT_TRUE(WaitIdle());
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(Form.lblStatus->text(), Q("下载已取消"));
+    EXPECT_EQ(Form.btnCancel->text(), Q("关闭"));
+    EXPECT_TRUE(Form.btnCancel->isEnabled());
+    EXPECT_LT(Form.pbDownload->value(), 100);
+    EXPECT_FALSE(std::filesystem::exists(ExePackagePath()));
+    EXPECT_FALSE(UpdaterStarted());
+    EXPECT_EQ(Finished, 0);
+    EXPECT_EQ(Reports(), (std::vector<TReport>{{"download_start", "ok", "开始下载 EXE"},
+                                               {"download", "fail", "下载已取消"}}));
+    Form.btnCancel->click();
+    EXPECT_FALSE(Form.isVisible());
+}
+
+namespace {
+
+struct TFailureCase {
+    const char* Name;
+    const char* Type;
+    const char* Version;
+    const char* Sha;
+    bool StalePackage;    // a package of an earlier run lies in the folder already
+    int PackageStatus;    // the server's status for the package
+    const char* Stage;    // the failed stage reported to the service
+    const char* TipTitle; // installer: the tray tip's title; exe: null (the dialog shows it)
+    const char* Text;     // the dialog's status line or the tip's text
+};
+
+} // namespace
+
+TEST_F(UpdateWorkflowHttps, FailedStepsNeverLaunchThePackage)
+{
+    const TFailureCase Cases[] = {
+        {"exe digest", "exe", "2.0.0", WRONG_SHA, false, 200, "verify", nullptr,
+         "校验失败：安装包SHA256校验失败"},
+        {"setup digest", "setup", "2.0.0", WRONG_SHA, false, 200, "verify", "更新包校验失败",
+         "安装包SHA256校验失败"},
+        {"exe 404 beside a stale package", "exe", "2.0.0", "", true, 404, "download", nullptr,
+         "下载失败：HTTP 404"},
+        {"setup 404 beside a stale package", "setup", "2.0.0", "", true, 404, "download",
+         "更新下载失败", "HTTP 404"},
+        {"unsafe version", "setup", "../2.0.0", "", false, 200, "download", "更新下载失败",
+         "更新版本号无效"},
+    };
+    for (const TFailureCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::filesystem::remove_all(UpdatesDir());
+        Tips.clear();
+        const size_t FormsBefore = Forms.size();
+        const size_t ReportsBefore = Reports().size();
+
+        TUpdateInfo Info = Offer(C.Type, false, 0, C.Sha);
+        Info.LatestVersion = C.Version;
+        Serve(Info, {{"status", C.PackageStatus}, {"body", "PACKAGE"}});
+        const bool IsExe = std::string(C.Type) == "exe";
+        if (C.StalePackage) {
+            std::filesystem::create_directories(UpdatesDir());
+            WriteFileBytes(IsExe ? ExePackagePath() : SetupPackagePath(), "STALE");
+        }
+        Flow->StartUpdateInstall(Info);
+        ASSERT_TRUE(WaitIdle());
+        QCoreApplication::processEvents();
+
+        EXPECT_FALSE(UpdaterStarted());
+        EXPECT_EQ(Finished, 0);
+        const std::vector<TReport> All = Reports();
+        ASSERT_GT(All.size(), ReportsBefore);
+        EXPECT_EQ(std::get<0>(All.back()), C.Stage);
+        EXPECT_EQ(std::get<1>(All.back()), "fail");
+        if (IsExe) {
+            ASSERT_EQ(Forms.size(), FormsBefore + 1);
+            TfrmUpdateProgress& Form = *Forms.back();
+            EXPECT_EQ(Form.lblStatus->text(), Q(C.Text));
+            EXPECT_EQ(Form.btnCancel->text(), Q("关闭"));
+            Form.btnCancel->click();
+            EXPECT_FALSE(Form.isVisible());
+            EXPECT_TRUE(Tips.empty());
+        } else {
+            EXPECT_EQ(Forms.size(), FormsBefore);
+            EXPECT_EQ(Tips, (std::vector<TTip>{{Q(C.TipTitle), Q(C.Text)}}));
+        }
+        if (C.StalePackage) { // a failed download never replaces or launches the old file
+            EXPECT_EQ(ReadFileBytes(IsExe ? ExePackagePath() : SetupPackagePath()), "STALE");
+        }
+    }
+}
+
+TEST_F(UpdateWorkflowHttps, TwoInstallationsNeverWriteOnePackageAtOnce)
+{
+    constexpr int Size = 262144;
+    const TUpdateInfo Info = Offer("setup", false, Size);
+    Serve(
+        Info,
+        {{"body_repeat", json::array({"S", Size})}, {"chunk_size", 16384}, {"chunk_delay_ms", 50}});
+    Flow->StartUpdateInstall(Info);
+    Flow->StartUpdateInstall(Info); // a second click while the first runs
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitUntil([this] { return Finished == 1 && UpdaterStarted(); }));
+
+    EXPECT_EQ(Tips, (std::vector<TTip>{{Q("更新下载失败"), Q("另一个更新正在进行")}}));
+    EXPECT_EQ(RequestsTo(PACKAGE_PATH).size(), 1u);
+    EXPECT_EQ(ReadFileBytes(SetupPackagePath()), std::string(Size, 'S'));
+    EXPECT_EQ(UpdaterArgs(),
+              (std::vector<std::string>{"--installer=" + SetupPackagePath(),
+                                        "--app-dir=" + AppDir(), "--main-exe=halovane"}));
+}

@@ -1,0 +1,103 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "UpdateFlowFixture.h"
+
+namespace {
+
+struct TPromptCase {
+    const char* Notes;
+    const char* Expected;
+};
+
+// Nothing listens on port 1 of the loopback address: every check fails at once.
+TUpdateClientOptions UnreachableService()
+{
+    TUpdateClientOptions Options;
+    Options.ServiceUrl = "https://127.0.0.1:1";
+    Options.SignKey = "test-sign-key!";
+    return Options;
+}
+
+} // namespace
+
+TEST(UpdatePrompt, AddsTheNotesOnlyWhenTheyHoldText)
+{
+    const TPromptCase Cases[] = {
+        {"", "检测到新版本：2.0.1（当前：1.1.8）\r\n\r\n是否现在更新？"},
+        {" \t\r\n ", "检测到新版本：2.0.1（当前：1.1.8）\r\n\r\n是否现在更新？"},
+        {" Faster %s\n", // kept as received, untrimmed; no placeholder filled inside
+         "检测到新版本：2.0.1（当前：1.1.8）\r\n\r\n更新说明：\r\n Faster "
+         "%s\n\r\n\r\n是否现在更新？"},
+    };
+    for (const TPromptCase& C : Cases) {
+        TUpdateInfo Info;
+        Info.LatestVersion = "2.0.1";
+        Info.Notes = C.Notes;
+        EXPECT_EQ(TUpdateWorkflow::BuildUpdatePromptText(Info), Q(C.Expected)) << C.Notes;
+    }
+}
+
+using UpdateWorkflowOffline = TUpdateFlowFixture;
+
+TEST_F(UpdateWorkflowOffline, SilentStartWithoutServiceShowsTheCurrentVersionAndNoMessage)
+{
+    MakeFlow(UnreachableService());
+    QSignalSpy Spy(Flow.get(), &TUpdateWorkflow::UpgradeUiStateChanged);
+    Flow->StartupCheck();
+    EXPECT_TRUE(Flow->IsChecking());
+    ASSERT_TRUE(WaitUntil([this] { return !Flow->IsChecking(); }));
+
+    EXPECT_TRUE(Tips.empty());
+    EXPECT_FALSE(Flow->HasPendingUpdate());
+    EXPECT_EQ(Flow->VersionLabelText(), Q("当前版本：1.1.8"));
+    EXPECT_EQ(Flow->UpgradeCaption(), Q("检查新版本"));
+    ASSERT_GE(Spy.count(), 1);
+    EXPECT_EQ(Spy.last().at(0).toString(), Q("当前版本：1.1.8"));
+    EXPECT_EQ(Spy.last().at(1).toString(), Q("检查新版本"));
+}
+
+TEST_F(UpdateWorkflowOffline, UserCheckReportsItsFailure)
+{
+    MakeFlow(UnreachableService());
+    Flow->actUpgradeExecute();
+    ASSERT_TRUE(WaitUntil([this] { return !Flow->IsChecking(); }));
+    ASSERT_EQ(Tips.size(), 1u);
+    EXPECT_EQ(Tips[0].first, Q("升级检查失败"));
+    EXPECT_FALSE(Tips[0].second.isEmpty());
+}
+
+TEST_F(UpdateWorkflowOffline, SettingsFileOverridesTheServiceAddress)
+{
+    WriteFileBytes(Config.FFileName, "[Update]\nServiceUrl = https://127.0.0.1:1\n");
+    MakeFlow(TUpdateClientOptions{});
+    EXPECT_EQ(Flow->Client().Options().ServiceUrl, "https://127.0.0.1:1");
+}
+
+TEST(UpdateConfirmDialog, AsksWithTheUpdateCaptionsAndReturnsTheAnswer)
+{
+    for (const auto Answer : {QMessageBox::Yes, QMessageBox::No}) {
+        QString Title, Text, YesCaption, NoCaption;
+        Qt::TextFormat Format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(Box, nullptr);
+            Title = Box->windowTitle();
+            Text = Box->text();
+            Format = Box->textFormat();
+            YesCaption = Box->button(QMessageBox::Yes)->text();
+            NoCaption = Box->button(QMessageBox::No)->text();
+            Box->button(Answer)->click();
+        });
+        EXPECT_EQ(TUpdateWorkflow::ShowUpdateConfirmDialogCn(nullptr, Q("<b>notes</b>")), Answer);
+        EXPECT_EQ(Title, Q("软件更新"));
+        EXPECT_EQ(Text, Q("<b>notes</b>"));
+        EXPECT_EQ(Format, Qt::PlainText); // release notes are shown, never interpreted
+        EXPECT_EQ(YesCaption, Q("立即更新"));
+        EXPECT_EQ(NoCaption, Q("稍后再说"));
+    }
+}
