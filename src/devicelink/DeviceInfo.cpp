@@ -9,8 +9,11 @@ namespace {
 // A whole decimal integer with an optional sign, or nothing.
 std::optional<std::int32_t> ParseDecimal(std::string_view Text)
 {
-    if (!Text.empty() && Text.front() == '+')
+    if (!Text.empty() && Text.front() == '+') {
         Text.remove_prefix(1);
+        if (!Text.empty() && Text.front() == '-')
+            return std::nullopt; // one sign only: "+-4" is not a number
+    }
     if (Text.empty())
         return std::nullopt;
     std::int32_t Value = 0;

@@ -8,15 +8,14 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
 #include "devicelink/CommUDP.h"
 #include "devicelink/Protocol.h"
+#include "dialogs/CentreOnScreen.h"
 #include "dialogs/WebAddress.h"
 #include "dialogs/ports/FirewallRepair.h"
 #include "engine/OleClock.h"
@@ -206,11 +205,7 @@ void TfrmBindDevice::BuildWindow()
     QFont F(QStringLiteral("Segoe UI"));
     F.setPixelSize(DP(12));
     setFont(F);
-    if (const QScreen* Screen = QGuiApplication::primaryScreen()) {
-        QRect Frame(QPoint(0, 0), size());
-        Frame.moveCenter(Screen->availableGeometry().center());
-        move(Frame.topLeft());
-    }
+    CentreOnScreen(*this);
 
     // Step circles joined by a thin line, labels beneath.
     auto* Line = new QFrame(this);
@@ -497,7 +492,7 @@ void TfrmBindDevice::StartMoveAnimation(int Target)
     if (!FSlide.Start(pnlBody->x(), DP(Target, this), DP(1, this),
                       TDeviceSearch::SystemTickCount()))
         return;
-    tmrMoveAnimation->setInterval(TPanelSlide::TICK_MS);
+    tmrMoveAnimation->setInterval(TSlideAnimation::TIMER_INTERVAL_MS);
     tmrMoveAnimation->start();
 }
 

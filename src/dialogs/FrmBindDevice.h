@@ -11,8 +11,8 @@
 #include "devicelink/ProtocolPacket.h"
 #include "dialogs/DeviceSearch.h"
 #include "dialogs/DialogMessages.h"
-#include "dialogs/PanelSlide.h"
 #include "settings/Color.h"
+#include "ui/SlideAnimation.h"
 
 class IFirewallRepair;
 class QFrame;
@@ -107,7 +107,7 @@ private:
     IFirewallRepair& FFirewall;
     TBroadcastScope FScope;
 
-    TPanelSlide FSlide;
+    TSlideAnimation FSlide;
     int curstep = 1;
     std::unique_ptr<TCommUDP> Comm;
     TDeviceSearch FSearch;

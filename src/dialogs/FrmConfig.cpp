@@ -7,14 +7,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSlider>
 
+#include "dialogs/CentreOnScreen.h"
 #include "dialogs/ColorSwatch.h"
 #include "dialogs/ConfigDialogValues.h"
 #include "dialogs/HotkeyEdit.h"
@@ -106,11 +105,7 @@ void TfrmConfig::BuildWindow()
     P.setColor(QPalette::WindowText, ToQColor(TEXT_COLOR));
     setPalette(P);
     setAutoFillBackground(true);
-    if (const QScreen* Screen = QGuiApplication::primaryScreen()) {
-        QRect Frame(QPoint(0, 0), size());
-        Frame.moveCenter(Screen->availableGeometry().center());
-        move(Frame.topLeft());
-    }
+    CentreOnScreen(*this);
 
     chkAutoRun =
         Place(new QCheckBox(QStringLiteral("开机运行"), this), "chkAutoRun", 560, 14, 160, 24);

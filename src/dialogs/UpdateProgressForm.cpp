@@ -4,12 +4,11 @@
 #include <utility>
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 
+#include "dialogs/CentreOnScreen.h"
 #include "i18n/Language.h"
 #include "ui/DpiUtils.h"
 #include "ui/QtColor.h"
@@ -64,11 +63,7 @@ void TfrmUpdateProgress::BuildWindow()
     P.setColor(QPalette::Window, ToQColor(FORM_COLOR));
     setPalette(P);
     setAutoFillBackground(true);
-    if (const QScreen* Screen = QGuiApplication::primaryScreen()) {
-        QRect Frame(QPoint(0, 0), size());
-        Frame.moveCenter(Screen->availableGeometry().center());
-        move(Frame.topLeft());
-    }
+    CentreOnScreen(*this);
 
     lblTitle = MakeLine(this, "lblTitle", "正在准备更新...", 18, TITLE_COLOR);
     QFont TitleFont = lblTitle->font();

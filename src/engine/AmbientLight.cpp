@@ -53,12 +53,8 @@ TAmbientLight::TAmbientLight(std::int32_t LeftCount, std::int32_t TopCount, std:
                              std::int32_t BottomCount, const TAmbientConfig& Config)
     : FConfig(Config), FRandom(MakeDefaultRandom()), FClock(LocalOleNow)
 {
-    CheckLayout(LeftCount, TopCount, RightCount, BottomCount);
-    FTopCount = TopCount;
-    FBottomCount = BottomCount;
-    FLeftCount = LeftCount;
-    FRightCount = RightCount;
-    InitColors();
+    // The counts start at zero and the buffer empty, which is already right for 0,0,0,0.
+    SetLayout(LeftCount, TopCount, RightCount, BottomCount);
 }
 
 void TAmbientLight::CheckLayout(std::int32_t LeftCount, std::int32_t TopCount,

@@ -1,6 +1,7 @@
 #include "engine/ColorMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -22,19 +23,31 @@ std::uint8_t RoundChannelF(float Value)
     return RoundChannel(static_cast<double>(Value));
 }
 
-float HueToRGBF(float p, float q, float t)
+// One channel of the HSL to RGB conversion, worked in the precision of T throughout.
+template <typename T> T HueToChannel(T p, T q, T t)
 {
-    if (t < 0.0f)
-        t += 1.0f;
-    if (t > 1.0f)
-        t -= 1.0f;
-    if (t < 1.0f / 6.0f)
-        return p + (q - p) * 6.0f * t;
-    if (t < 0.5f)
+    if (t < T(0))
+        t += T(1);
+    if (t > T(1))
+        t -= T(1);
+    if (t < T(1) / T(6))
+        return p + (q - p) * T(6) * t;
+    if (t < T(0.5))
         return q;
-    if (t < 2.0f / 3.0f)
-        return p + (q - p) * (2.0f / 3.0f - t) * 6.0f;
+    if (t < T(2) / T(3))
+        return p + (q - p) * (T(2) / T(3) - t) * T(6);
     return p;
+}
+
+// Red, green and blue (0..1) of hue H (0..1), saturation S and lightness L, in T's precision.
+template <typename T> std::array<T, 3> HSLChannels(T H, T S, T L)
+{
+    if (S == T(0))
+        return {L, L, L};
+    const T q = L < T(0.5) ? L * (T(1) + S) : L + S - L * S;
+    const T p = T(2) * L - q;
+    return {HueToChannel(p, q, H + T(1) / T(3)), HueToChannel(p, q, H),
+            HueToChannel(p, q, H - T(1) / T(3))};
 }
 
 } // namespace
@@ -121,31 +134,12 @@ THSL RGBToHSL(std::uint8_t R, std::uint8_t G, std::uint8_t B)
 
 double HueToRGB(double p, double q, double t)
 {
-    if (t < 0.0)
-        t += 1.0;
-    if (t > 1.0)
-        t -= 1.0;
-    if (t < 1.0 / 6.0)
-        return p + (q - p) * 6.0 * t;
-    if (t < 0.5)
-        return q;
-    if (t < 2.0 / 3.0)
-        return p + (q - p) * (2.0 / 3.0 - t) * 6.0;
-    return p;
+    return HueToChannel(p, q, t);
 }
 
 TColor HSLToRGB(double H, double S, double L)
 {
-    double r, g, b;
-    if (S == 0.0) {
-        r = g = b = L;
-    } else {
-        const double q = L < 0.5 ? L * (1.0 + S) : L + S - L * S;
-        const double p = 2.0 * L - q;
-        r = HueToRGB(p, q, H + 1.0 / 3.0);
-        g = HueToRGB(p, q, H);
-        b = HueToRGB(p, q, H - 1.0 / 3.0);
-    }
+    const auto [r, g, b] = HSLChannels(H, S, L);
     return RGB(RoundChannel(r * 255.0), RoundChannel(g * 255.0), RoundChannel(b * 255.0));
 }
 
@@ -236,16 +230,7 @@ TColor HSLToColor(float H, float S, float L)
     H = H / 360.0f;
     S = std::clamp(S, 0.0f, 1.0f);
     L = std::clamp(L, 0.0f, 1.0f);
-    float r, g, b;
-    if (S == 0.0f) {
-        r = g = b = L;
-    } else {
-        const float q = L < 0.5f ? L * (1.0f + S) : L + S - L * S;
-        const float p = 2.0f * L - q;
-        r = HueToRGBF(p, q, H + 1.0f / 3.0f);
-        g = HueToRGBF(p, q, H);
-        b = HueToRGBF(p, q, H - 1.0f / 3.0f);
-    }
+    const auto [r, g, b] = HSLChannels(H, S, L);
     return RGB(RoundChannelF(r * 255.0f), RoundChannelF(g * 255.0f), RoundChannelF(b * 255.0f));
 }
 

@@ -18,6 +18,18 @@ float BandMean(const TAudioSpectrum& Levels, std::size_t First, std::size_t Last
     return sum / Divisor;
 }
 
+// Bass (bands 0-7) and mids (8-31), stretched and kept to 0..1: what the reactive effects show.
+struct TReactiveLevels {
+    float Low;
+    float Mid;
+};
+
+TReactiveLevels ReactiveLevels(const TAudioSpectrum& Levels)
+{
+    return {std::clamp(StretchLevel(BandMean(Levels, 0, 7, 8.0f)), 0.0f, 1.0f),
+            std::clamp(StretchLevel(BandMean(Levels, 8, 31, 24.0f)), 0.0f, 1.0f)};
+}
+
 double Frac(double x)
 {
     return x - std::trunc(x);
@@ -116,8 +128,7 @@ void TAmbientLight::EffectAudioReactive(const TAudioSpectrum& Levels, std::int32
                                         TColor BaseColor2)
 {
     Clear();
-    const float low = std::clamp(StretchLevel(BandMean(Levels, 0, 7, 8.0f)), 0.0f, 1.0f);
-    const float mid = std::clamp(StretchLevel(BandMean(Levels, 8, 31, 24.0f)), 0.0f, 1.0f);
+    const auto [low, mid] = ReactiveLevels(Levels);
     if (FColors.empty())
         return;
     const std::int32_t ms = ColorMode == 2 ? MilliSecondOfTheDay(FClock()) : 0;
@@ -140,8 +151,7 @@ void TAmbientLight::EffectAudioReactive2(const TAudioSpectrum& Levels, std::int3
                                          TColor BaseColor2)
 {
     Clear();
-    const float low = std::clamp(StretchLevel(BandMean(Levels, 0, 7, 8.0f)), 0.0f, 1.0f);
-    const float mid = std::clamp(StretchLevel(BandMean(Levels, 8, 31, 24.0f)), 0.0f, 1.0f);
+    const auto [low, mid] = ReactiveLevels(Levels);
     if (FColors.empty())
         return;
     const std::int32_t ms = ColorMode == 2 ? MilliSecondOfTheDay(FClock()) : 0;

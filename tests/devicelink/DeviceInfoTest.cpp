@@ -47,6 +47,7 @@ TEST(DeviceInfo, ReadsItems)
         {"DEVICE=abc", [](TDeviceInfo&) {}},
         {"DEVICE=9;DEVICE=x", [](TDeviceInfo&) {}},
         {"DEVICE=-4", [](TDeviceInfo& I) { I.Device = -4; }},
+        {"DEVICE=+-4", [](TDeviceInfo&) {}},
         {"V=1;V=2;ID=a;ID=b",
          [](TDeviceInfo& I) {
              I.HasID = true;

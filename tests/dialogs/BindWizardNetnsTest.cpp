@@ -10,7 +10,7 @@
 
 #include "FakePorts.h"
 #include "NetnsLab.h"
-#include "TempAppData.h"
+#include "common/TempFolder.h"
 #include "devicelink/LocalAddresses.h"
 #include "dialogs/FrmBindDevice.h"
 #include "settings/AmbientConfig.h"

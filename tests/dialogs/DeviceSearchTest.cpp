@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "TempAppData.h"
+#include "common/TempFolder.h"
 #include "devicelink/Protocol.h"
 #include "dialogs/DeviceList.h"
 #include "dialogs/DeviceSearch.h"
-#include "dialogs/PanelSlide.h"
 #include "settings/AmbientConfig.h"
 
 namespace {
@@ -190,7 +189,7 @@ TEST_F(DeviceSearchBind, EmptyListOrNoPickBindsNothing)
     S.UpdateDeviceList(Device("B2", "10.0.0.6"));
     EXPECT_EQ(S.Bind(Config), TBindOutcome::boNoSelection);
     EXPECT_EQ(Config.DeviceID, "OLD");
-    EXPECT_FALSE(std::filesystem::exists(AppData.Dir() / "Prismatek" / "config.ini"));
+    EXPECT_FALSE(std::filesystem::exists(AppData.Path() / "Prismatek" / "config.ini"));
 }
 
 TEST_F(DeviceSearchBind, LoneControllerIsBoundWithoutAPick)
@@ -212,39 +211,4 @@ TEST_F(DeviceSearchBind, PickedControllerIsBoundAtItsLatestAddress)
     ASSERT_EQ(S.Bind(Config), TBindOutcome::boBound);
     EXPECT_EQ(Saved().DeviceID, "B2");
     EXPECT_EQ(Saved().ESP32IP, "10.0.0.7");
-}
-
-TEST(PanelSlide, MovesATenthPerTickAndEndsExactlyOnTarget)
-{
-    TPanelSlide Slide;
-    ASSERT_TRUE(Slide.Start(0, -800, 1, 0));
-    EXPECT_EQ(Slide.MoveDirection, TMoveDirection::mdLeft);
-    EXPECT_EQ(Slide.MoveStep, 80);
-    int Left = 0;
-    bool Finished = false;
-    std::vector<int> Seen;
-    for (std::uint32_t Now = 50; !Finished && Now < 2000; Now += 50) {
-        Left = Slide.Tick(Left, Now, Finished);
-        Seen.push_back(Left);
-    }
-    EXPECT_EQ(Left, -800);
-    EXPECT_EQ(Seen.size(), 10u);
-    EXPECT_EQ(Seen.front(), -80);
-}
-
-TEST(PanelSlide, SnapsAfterHalfASecondAndKnowsBothWays)
-{
-    TPanelSlide Slide;
-    ASSERT_TRUE(Slide.Start(-1600, -800, 1, 100));
-    EXPECT_EQ(Slide.MoveDirection, TMoveDirection::mdRight);
-    bool Finished = false;
-    EXPECT_EQ(Slide.Tick(-1600, 150, Finished), -1520);
-    EXPECT_FALSE(Finished);
-    EXPECT_EQ(Slide.Tick(-1520, 600, Finished), -800) << "500 ms passed: snap";
-    EXPECT_TRUE(Finished);
-
-    EXPECT_FALSE(Slide.Start(-800, -800, 1, 0));
-    EXPECT_EQ(Slide.MoveDirection, TMoveDirection::mdNone);
-    ASSERT_TRUE(Slide.Start(0, -5, 1, 0));
-    EXPECT_EQ(Slide.MoveStep, 1) << "at least the smallest step";
 }

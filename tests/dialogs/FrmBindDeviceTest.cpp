@@ -1,6 +1,8 @@
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,10 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "FakePorts.h"
-#include "TempAppData.h"
+#include "common/TempFolder.h"
 #include "devicelink/Protocol.h"
 #include "dialogs/FrmBindDevice.h"
 #include "settings/AmbientConfig.h"
+#include "ui/SlideAnimation.h"
 #include "ui/StyledButton.h"
 
 namespace {
@@ -244,4 +247,40 @@ TEST_F(FrmBindDeviceTest, ClosingWhileAnswersArriveIsSafe)
     D.reset();
     QCoreApplication::processEvents();
     SUCCEED();
+}
+
+// The wizard's page panel slides with the main window's slide step.
+TEST(PanelSlide, MovesATenthPerTickAndEndsExactlyOnTarget)
+{
+    TSlideAnimation Slide;
+    ASSERT_TRUE(Slide.Start(0, -800, 1, 0));
+    EXPECT_EQ(Slide.MoveDirection, TMoveDirection::mdLeft);
+    EXPECT_EQ(Slide.MoveStep, 80);
+    int Left = 0;
+    bool Finished = false;
+    std::vector<int> Seen;
+    for (std::uint32_t Now = 50; !Finished && Now < 2000; Now += 50) {
+        Left = Slide.Tick(Left, Now, Finished);
+        Seen.push_back(Left);
+    }
+    EXPECT_EQ(Left, -800);
+    EXPECT_EQ(Seen.size(), 10u);
+    EXPECT_EQ(Seen.front(), -80);
+}
+
+TEST(PanelSlide, SnapsAfterHalfASecondAndKnowsBothWays)
+{
+    TSlideAnimation Slide;
+    ASSERT_TRUE(Slide.Start(-1600, -800, 1, 100));
+    EXPECT_EQ(Slide.MoveDirection, TMoveDirection::mdRight);
+    bool Finished = false;
+    EXPECT_EQ(Slide.Tick(-1600, 150, Finished), -1520);
+    EXPECT_FALSE(Finished);
+    EXPECT_EQ(Slide.Tick(-1520, 600, Finished), -800) << "500 ms passed: snap";
+    EXPECT_TRUE(Finished);
+
+    EXPECT_FALSE(Slide.Start(-800, -800, 1, 0));
+    EXPECT_EQ(Slide.MoveDirection, TMoveDirection::mdNone);
+    ASSERT_TRUE(Slide.Start(0, -5, 1, 0));
+    EXPECT_EQ(Slide.MoveStep, 1) << "at least the smallest step";
 }

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "FakePorts.h"
-#include "TempAppData.h"
+#include "common/TempFolder.h"
 #include "dialogs/ColorSwatch.h"
 #include "dialogs/FrmConfig.h"
 #include "dialogs/HotkeyEdit.h"
@@ -52,7 +52,7 @@ protected:
 
     bool SettingsFileExists() const
     {
-        return std::filesystem::exists(AppData.Dir() / "Prismatek" / "config.ini");
+        return std::filesystem::exists(AppData.Path() / "Prismatek" / "config.ini");
     }
 };
 
@@ -257,7 +257,7 @@ TEST_F(FrmConfigTest, AutostartEntryIsRewrittenOnOpenAndFollowsTheBox)
 TEST_F(FrmConfigTest, UnwritableSettingsAreReportedNotTakenAsApplied)
 {
     // APPDATA names a file, so the settings folder cannot be made.
-    const auto Blocker = AppData.Dir() / "not-a-folder";
+    const auto Blocker = AppData.Path() / "not-a-folder";
     std::ofstream(Blocker) << "x";
     ::setenv("APPDATA", Blocker.c_str(), 1);
     auto D = Open();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TempFolder.h"
 #include "devicelink/SimProcess.h"
 #include "frameloop/LoopHarness.h"
 #include "frameloop/SimRecord.h"
@@ -15,9 +16,9 @@ constexpr const char* SIM_ID = "HVSIM0001";
 
 // One virtual controller recording every frame it gets.
 struct TRecordingSim {
-    explicit TRecordingSim(const TTempDir& Dir, const std::string& Name,
+    explicit TRecordingSim(const TTempFolder& Dir, const std::string& Name,
                            std::vector<std::string> Args = {})
-        : Record(Dir.File(Name + ".jsonl")), Process([&] {
+        : Record(Dir / (Name + ".jsonl")), Process([&] {
               Args.insert(Args.end(), {"--record", Record});
               return Args;
           }())
@@ -67,7 +68,7 @@ TEST(FrameLoopHeartbeat, SetConfigAtMostOncePerSecondInShortAndLongForm)
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        TTempDir Dir;
+        TTempFolder Dir;
         TRecordingSim Sim(Dir, "sim", {"--indicator", "off:000000"});
         TLoopHarness H(SetupFor(Sim, [&](TAmbientConfig& Cfg) {
             Cfg.DeviceID.clear(); // unbound: set-config, not discovery
@@ -106,7 +107,7 @@ TEST(FrameLoopHeartbeat, SetConfigAtMostOncePerSecondInShortAndLongForm)
 
 TEST(FrameLoopHeartbeat, OfflineDiscoversByIdOnlineOnAnswerOfflineSixSecondsLater)
 {
-    TTempDir Dir;
+    TTempFolder Dir;
     TRecordingSim Sim(Dir, "sim", {"--id", SIM_ID});
     TLoopHarness::TSetup S = SetupFor(Sim, [](TAmbientConfig& Cfg) {
         Cfg.DeviceID = SIM_ID;
@@ -152,7 +153,7 @@ TEST(FrameLoopHeartbeat, OfflineDiscoversByIdOnlineOnAnswerOfflineSixSecondsLate
 
 TEST(FrameLoopHeartbeat, DiscoveryForAnotherIdGetsNoAnswer)
 {
-    TTempDir Dir;
+    TTempFolder Dir;
     TRecordingSim Sim(Dir, "sim", {"--id", "SOMEONE-ELSE"});
     TLoopHarness H(SetupFor(Sim, [](TAmbientConfig& Cfg) {
         Cfg.DeviceID = SIM_ID;
@@ -166,7 +167,7 @@ TEST(FrameLoopHeartbeat, DiscoveryForAnotherIdGetsNoAnswer)
 
 TEST(FrameLoopShutdown, EveryTickSendsBlackUntilTheStatusButtonIsPressed)
 {
-    TTempDir Dir;
+    TTempFolder Dir;
     TRecordingSim Sim(Dir, "sim");
     TLoopHarness H(SetupFor(Sim, [](TAmbientConfig& Cfg) {
         Cfg.DeviceID.clear();
@@ -212,7 +213,7 @@ TEST(FrameLoopSections, WhichTicksSendAFrame)
         {4, 99, true},  {4, 0, false}, {4, 25, false}, {5, 26, true}, {5, 0, false},
         {5, 27, false}, {0, 1, false}, {6, 1, false},
     };
-    TTempDir Dir;
+    TTempFolder Dir;
     TRecordingSim Sim(Dir, "sim");
     TLoopHarness H(SetupFor(Sim, [](TAmbientConfig& Cfg) { Cfg.DeviceID.clear(); }));
     std::size_t Expected = 1; // the first tick's heartbeat
@@ -247,7 +248,7 @@ TEST(FrameLoopSections, CommonColoursUnderThePowerLimit)
         {21, 60, 0xB2B2B2}, {21, 80, 0xCCCCCC}, {21, 100, 0xFFFFFF}, {21, 60, 0xB2B2B2},
         {1, 60, 0x0000FF},  {24, 60, 0x303030}, {22, 60, 0xA0A0A0},  {9, 50, 0x00FF00},
     };
-    TTempDir Dir;
+    TTempFolder Dir;
     TRecordingSim Sim(Dir, "sim");
     TLoopHarness H(SetupFor(Sim, [](TAmbientConfig& Cfg) {
         Cfg.DeviceID.clear();
@@ -272,7 +273,7 @@ TEST(FrameLoopSections, CommonColoursUnderThePowerLimit)
 
 TEST(FrameLoopSections, SchemeIndex99AppliesTheUsersOwnScheme)
 {
-    TTempDir Dir;
+    TTempFolder Dir;
     TRecordingSim Sim(Dir, "sim");
     TLoopHarness H(SetupFor(Sim, [](TAmbientConfig& Cfg) {
         Cfg.DeviceID.clear();
@@ -300,7 +301,7 @@ TEST(FrameLoopSections, SchemeIndex99AppliesTheUsersOwnScheme)
 
 TEST(FrameLoopAnswers, DeviceInfoRelaysTheStripForThisRun)
 {
-    TTempDir Dir;
+    TTempFolder Dir;
     TRecordingSim Sim(Dir, "sim",
                       {"--id", SIM_ID, "--layout", "15,30,15,0", "--indicator", "on:FF8000"});
     TLoopHarness H(SetupFor(Sim, [](TAmbientConfig& Cfg) {
@@ -329,7 +330,7 @@ TEST(FrameLoopAnswers, DeviceInfoRelaysTheStripForThisRun)
 // A second controller listens on 127.0.0.2 at the same port as the first on 127.0.0.1.
 class FrameLoopNewAddress : public ::testing::Test {
 protected:
-    TTempDir Dir;
+    TTempFolder Dir;
     TRecordingSim Old{Dir, "old", {"--id", "OLD-DEVICE"}};
 };
 

@@ -1,9 +1,6 @@
 #include "frameloop/SimRecord.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -80,19 +77,4 @@ std::vector<TSimRecord> Named(const std::vector<TSimRecord>& Records, const std:
         if (R.Name == Name)
             Out.push_back(R);
     return Out;
-}
-
-TTempDir::TTempDir()
-{
-    std::string Pattern =
-        (std::filesystem::temp_directory_path() / "halovane-loop-XXXXXX").string();
-    if (!::mkdtemp(Pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    FPath = Pattern;
-}
-
-TTempDir::~TTempDir()
-{
-    std::error_code Ec;
-    std::filesystem::remove_all(FPath, Ec);
 }

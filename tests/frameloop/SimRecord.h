@@ -26,16 +26,3 @@ std::vector<TSimRecord> AwaitSimRecords(const std::string& Path, std::size_t Cou
 
 // The records named Name.
 std::vector<TSimRecord> Named(const std::vector<TSimRecord>& Records, const std::string& Name);
-
-// A fresh directory under the system's temporary folder, removed with its contents at the end.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-    std::string File(const std::string& Name) const { return FPath + "/" + Name; }
-
-private:
-    std::string FPath;
-};

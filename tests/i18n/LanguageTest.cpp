@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/TempFolder.h"
 #include "i18n/Language.h"
 #include "settings/AmbientConfig.h"
 
@@ -18,32 +16,13 @@ constexpr TLanguageType kUnknownLanguage = static_cast<TLanguageType>(42);
 // Gives each test its own settings folder through APPDATA and leaves the language as it was.
 class LanguageWithSettings : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* old = std::getenv("APPDATA")) {
-            FOldAppData = old;
-        }
-        std::string dirTemplate =
-            (std::filesystem::temp_directory_path() / "halovane-i18n-XXXXXX").string();
-        ASSERT_NE(mkdtemp(dirTemplate.data()), nullptr);
-        FDir = dirTemplate;
-        setenv("APPDATA", FDir.c_str(), 1);
-    }
-
     void TearDown() override
     {
         TAmbientConfig config;
         ApplyLanguage(TLanguageType::ltZH, config);
-        if (FOldAppData) {
-            setenv("APPDATA", FOldAppData->c_str(), 1);
-        } else {
-            unsetenv("APPDATA");
-        }
-        std::filesystem::remove_all(FDir);
     }
 
-    std::filesystem::path FDir;
-    std::optional<std::string> FOldAppData;
+    TTempAppData FAppData;
 };
 
 } // namespace

@@ -12,7 +12,7 @@
 
 #include "FileSizeLimit.h"
 #include "FileText.h"
-#include "TempFolder.h"
+#include "common/TempFolder.h"
 #include "settings/ConfigPaths.h"
 #include "settings/IniFile.h"
 
@@ -102,7 +102,7 @@ TEST_F(AmbientConfigTest, FirstStartWritesEveryKeyWithItsDefault)
                                  "[Hotkey]\n"
                                  "ToggleEnabled=0\n"
                                  "Toggle=0\n";
-    EXPECT_EQ(ReadFileText(FAppData.ConfigFile()), expected);
+    EXPECT_EQ(ReadText(FAppData.ConfigFile()), expected);
 
     TAmbientConfig again;
     again.Load();
@@ -149,7 +149,7 @@ TEST_F(AmbientConfigTest, LegacyFileIsCopiedOnceAndLeftInPlace)
     TAmbientConfig first(name);
     first.Load();
     EXPECT_EQ(first.LEDCountLeft, 11);
-    EXPECT_EQ(ReadFileText(GetConfigPath(name)), "[LED]\nLeft=11\n") << "copied, not rewritten";
+    EXPECT_EQ(ReadText(GetConfigPath(name)), "[LED]\nLeft=11\n") << "copied, not rewritten";
 
     WriteFileText(legacy, "[LED]\nLeft=12\n");
     TAmbientConfig second(name);
@@ -235,7 +235,7 @@ TEST_F(AmbientConfigTest, SaveKeepsForeignLinesAndUpdatesKeysInPlace)
     config.Brightness = 0.73;
     config.Save();
 
-    const auto text = ReadFileText(FAppData.ConfigFile());
+    const auto text = ReadText(FAppData.ConfigFile());
     const auto lines = Lines(text);
     ASSERT_GE(lines.size(), 11u);
     const std::vector<std::string> head(lines.begin(), lines.begin() + 11);
@@ -281,14 +281,14 @@ TEST_F(AmbientConfigTest, FolderPathThroughAFileStopsTheFirstStart)
         EXPECT_EQ(std::string(e.what()),
                   "Unable to write to " + (blocker / "Prismatek" / "config.ini").string());
     }
-    EXPECT_EQ(ReadFileText(blocker), "not a folder");
+    EXPECT_EQ(ReadText(blocker), "not a folder");
 }
 
 TEST_F(AmbientConfigTest, FullDiskLeavesTheOldFileWhole)
 {
     TAmbientConfig config;
     config.Load();
-    const auto before = ReadFileText(FAppData.ConfigFile());
+    const auto before = ReadText(FAppData.ConfigFile());
     config.DeviceID = std::string(2000, 'D');
     try {
         const TFileSizeLimit diskFull(before.size());
@@ -297,7 +297,7 @@ TEST_F(AmbientConfigTest, FullDiskLeavesTheOldFileWhole)
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), WriteError());
     }
-    EXPECT_EQ(ReadFileText(FAppData.ConfigFile()), before);
+    EXPECT_EQ(ReadText(FAppData.ConfigFile()), before);
     EXPECT_EQ(FolderEntries(FAppData.ConfigFile().parent_path()),
               std::vector<std::string>{"config.ini"});
 }

@@ -2,18 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-// The bytes of a file, or "" when it cannot be read.
-inline std::string ReadFileText(const std::filesystem::path& APath)
-{
-    std::ifstream in(APath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Writes the bytes, creating the folder first.
+// Writes the bytes, creating the folder first (unlike WriteText, which also reports a failure).
 inline void WriteFileText(const std::filesystem::path& APath, const std::string& AText)
 {
     std::filesystem::create_directories(APath.parent_path());

@@ -9,7 +9,7 @@
 
 #include "FileSizeLimit.h"
 #include "FileText.h"
-#include "TempFolder.h"
+#include "common/TempFolder.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ TEST(IniFileSave, ReplacesTheFileAndLeavesNoTemporaryBehind)
     TIniFile ini(path);
     ini.WriteInteger("A", "K", 2);
     ini.UpdateFile();
-    EXPECT_EQ(ReadFileText(path), "[A]\r\nK=2\r\n; note\r\n");
+    EXPECT_EQ(ReadText(path), "[A]\r\nK=2\r\n; note\r\n");
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"a.ini"});
 }
 
@@ -191,6 +191,6 @@ TEST(IniFileSave, AFailedWriteThrowsAndLeavesTheOldFile)
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string());
     }
-    EXPECT_EQ(ReadFileText(path), old);
+    EXPECT_EQ(ReadText(path), old);
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"a.ini"});
 }

@@ -133,6 +133,15 @@ struct TPulseAudioBackend::TImpl {
 
     void Signal() { pa_threaded_mainloop_signal(Loop.get(), 0); }
 
+    // On the mainloop thread: one answer of a listing is complete (Failed: with an error).
+    void FinishQuery(bool Failed)
+    {
+        if (Failed)
+            QueryFailed = true;
+        --Pending;
+        Signal();
+    }
+
     bool EnsureLoop()
     {
         if (Loop)
@@ -240,10 +249,7 @@ struct TPulseAudioBackend::TImpl {
                     auto* self = static_cast<TImpl*>(User);
                     if (Info != nullptr)
                         self->DefaultSink = Text(Info->default_sink_name);
-                    else
-                        self->QueryFailed = true;
-                    --self->Pending;
-                    self->Signal();
+                    self->FinishQuery(Info == nullptr);
                 },
                 this)),
             TOperation(pa_context_get_sink_info_list(
@@ -255,10 +261,7 @@ struct TPulseAudioBackend::TImpl {
                             {Info->index, Text(Info->name), Text(Info->description)});
                         return;
                     }
-                    if (Eol < 0)
-                        self->QueryFailed = true;
-                    --self->Pending;
-                    self->Signal();
+                    self->FinishQuery(Eol < 0);
                 },
                 this)),
             TOperation(pa_context_get_source_info_list(
@@ -272,10 +275,7 @@ struct TPulseAudioBackend::TImpl {
                                                       Info->channel_map});
                         return;
                     }
-                    if (Eol < 0)
-                        self->QueryFailed = true;
-                    --self->Pending;
-                    self->Signal();
+                    self->FinishQuery(Eol < 0);
                 },
                 this)),
         };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TempFolder.h"
+#include "common/TempFolder.h"
 
 #include <filesystem>
 #include <string>

@@ -15,7 +15,7 @@ public:
     TTempFolder()
     {
         std::string pattern =
-            (std::filesystem::temp_directory_path() / "halovane-linux-XXXXXX").string();
+            (std::filesystem::temp_directory_path() / "halovane-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }
@@ -30,6 +30,8 @@ public:
     TTempFolder& operator=(const TTempFolder&) = delete;
 
     const std::filesystem::path& Path() const noexcept { return FPath; }
+    // The path of AName inside the folder, as text.
+    std::string operator/(const std::string& AName) const { return (FPath / AName).string(); }
 
 private:
     std::filesystem::path FPath;
@@ -60,6 +62,21 @@ private:
     }
     std::string FName;
     std::optional<std::string> FOld;
+};
+
+// A temporary folder that is APPDATA while the object lives, so that a test's settings file
+// never touches the user's; the old value comes back afterwards.
+class TTempAppData {
+public:
+    TTempAppData() : FEnv("APPDATA", FFolder.Path().string()) {}
+
+    const std::filesystem::path& Path() const noexcept { return FFolder.Path(); }
+    // Where the settings file of this APPDATA lies.
+    std::filesystem::path ConfigFile() const { return FFolder.Path() / "Prismatek" / "config.ini"; }
+
+private:
+    TTempFolder FFolder;
+    TEnvGuard FEnv;
 };
 
 // The whole content of APath; empty when it cannot be read.
