@@ -1,61 +1,60 @@
-// The composition root: settings, language, platform adapters, the main window.
+// The composition root: settings, single instance, style, platform adapters, the main window.
 #include <cstdio>
 #include <exception>
-#include <memory>
+#include <string_view>
+#include <vector>
 
 #include <QApplication>
-#include <QMessageBox>
 
+#include "app/AppServices.h"
+#include "app/CommandLine.h"
 #include "app/DarkStyle.h"
 #include "app/GlobalConfig.h"
+#include "app/SingleInstance.h"
 #include "i18n/Language.h"
-#include "platform/pulse/PulseAudioBackend.h"
-#include "platform/x11/DisplaySession.h"
-#include "platform/x11/ScreenGrabberFactory.h"
 #include "ui/MainForm.h"
-#include "ui/QtPictureLoader.h"
-
-namespace {
-
-// The adapters this machine offers: the X11 grabber when an X display answers (else one that
-// grabs nothing) and the PulseAudio loopback capture.
-TMainFormServices MakeServices()
-{
-    TMainFormServices Services(Config);
-    const TDisplaySession Session = DetectDisplaySession();
-    if (!ScreenCaptureAvailable(Session))
-        std::fprintf(stderr, "halovane: %s\n", DescribeDisplaySession(Session));
-    Services.Grabber = CreateScreenGrabber();
-    Services.AudioBackend = std::make_unique<TPulseAudioBackend>();
-    Services.PictureLoader = std::make_unique<TQtPictureLoader>();
-    return Services;
-}
-
-// The start-up notice when no audio capture runs; not modal, so the light starts at once.
-void ShowAudioFailure(const QString& Text)
-{
-    auto* Box = new QMessageBox(QMessageBox::Information, QStringLiteral("Halovane"), Text);
-    Box->setAttribute(Qt::WA_DeleteOnClose);
-    Box->show();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
-    // The settings come first: the language and every window read them.
+    // The settings come first, in every instance: the language and every window read them.
     Config.Load();
+    // Read before the toolkit takes its own switches out of argv.
+    const std::vector<std::string_view> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const bool Silent = HasSilentSwitch(Args);
 
     QApplication App(argc, argv);
     App.setApplicationName(QStringLiteral("halovane"));
+
+    TSingleInstance Instance;
+    if (!Instance.Claim()) {
+        // Another start of this user runs: bring it to the front and end.
+        if (!TSingleInstance::Send(TSingleInstance::NameForUser(),
+                                   QString::fromLatin1(ACTIVATE_MESSAGE)))
+            std::fprintf(stderr, "halovane: another instance holds %s but did not answer\n",
+                         qPrintable(TSingleInstance::NameForUser()));
+        return 0;
+    }
+
+    // Hidden in the tray is a normal state: closing a dialog while the window is hidden
+    // must not end the program.
+    App.setQuitOnLastWindowClosed(false);
     ApplyDarkStyle(App);
     ApplyLanguage(LanguageFromOrdinal(Config.Language), Config);
 
     try {
-        TMainFormServices Services = MakeServices();
-        Services.ReportAudioFailure = ShowAudioFailure;
-        TfrmMain MainForm(std::move(Services));
-        MainForm.show();
+        TfrmMain MainForm(MakeServices(Config));
+        QObject::connect(&Instance, &TSingleInstance::MessageReceived, &MainForm,
+                         [&MainForm](const QString& Message) { MainForm.AppMessage(Message); });
+        // The settings dialog changes the hot key; tray tips and the updater's end of the
+        // program keep the window's own handling.
+        MainForm.OnHotkeyChanged = [&MainForm] { MainForm.RegisterHotkeyFromConfig(); };
+
+        // The rest of the window's creation: shown unless silent (then only the tray icon
+        // is there), the silent update check, the global hot key.
+        if (!Silent)
+            MainForm.show();
+        MainForm.StartupUpdateCheck();
+        MainForm.RegisterHotkeyFromConfig();
         return App.exec();
     } catch (const std::exception& E) {
         std::fprintf(stderr, "halovane: %s\n", E.what());

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "ui/UpdateProgressView.h"
+
+class IAutoRunManager;
+class IFirewallRepair;
+class QDialog;
+class QWidget;
+class TAmbientConfig;
+
+// The setup dialogs and the update progress dialog, made for the main window. Kept apart from
+// the window's header: both name their own layout constants.
+
+// The binding wizard over Config with Firewall for its repair button.
+std::unique_ptr<QDialog> MakeBindDeviceDialog(QWidget* Parent, TAmbientConfig& Config,
+                                              IFirewallRepair& Firewall);
+// The settings dialog over Config with AutoRun for its start-with-the-session box.
+std::unique_ptr<QDialog> MakeConfigDialog(QWidget* Parent, TAmbientConfig& Config,
+                                          IAutoRunManager& AutoRun);
+// The maker of the update progress dialog.
+TUpdateProgressViewFactory MakeUpdateProgressViews();

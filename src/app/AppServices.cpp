@@ -1,0 +1,66 @@
+#include "app/AppServices.h"
+
+#include <cstdio>
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "app/AppDialogs.h"
+#include "app/ApplicationTitle.h"
+#include "platform/linux/AutoRunManager.h"
+#include "platform/linux/FirewallRepair.h"
+#include "platform/null/NullHotKey.h"
+#include "platform/pulse/PulseAudioBackend.h"
+#include "platform/x11/DisplaySession.h"
+#include "platform/x11/ScreenGrabberFactory.h"
+#include "platform/x11/X11HotKey.h"
+#include "ui/QtPictureLoader.h"
+
+namespace {
+
+// Key grabs need an X display that the toolkit itself uses; elsewhere no key is grabbed.
+std::unique_ptr<IHotKeyBackend> MakeHotKey()
+{
+    if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+        if (auto X11 = TX11HotKey::Open())
+            return X11;
+    return std::make_unique<TNullHotKey>();
+}
+
+TMainFormSetup MakeSetup()
+{
+    TMainFormSetup Setup;
+    Setup.MakeBindDevice = MakeBindDeviceDialog;
+    Setup.MakeConfig = MakeConfigDialog;
+    Setup.AutoRun = [](const std::string& AName) -> std::unique_ptr<IAutoRunManager> {
+        return std::make_unique<TAutoRunManager>(AName);
+    };
+    Setup.Firewall = std::make_unique<TFirewallRepair>();
+    Setup.CreateUpdateProgressView = MakeUpdateProgressViews();
+    return Setup;
+}
+
+} // namespace
+
+void ShowPlainNotice(const QString& Text)
+{
+    auto* Box = new QMessageBox(QMessageBox::NoIcon, ApplicationTitle(), Text);
+    Box->setAttribute(Qt::WA_DeleteOnClose);
+    Box->show();
+}
+
+TMainFormServices MakeServices(TAmbientConfig& Config)
+{
+    TMainFormServices Services(Config);
+    const TDisplaySession Session = DetectDisplaySession();
+    if (!ScreenCaptureAvailable(Session))
+        std::fprintf(stderr, "halovane: %s\n", DescribeDisplaySession(Session));
+    Services.Grabber = CreateScreenGrabber();
+    Services.AudioBackend = std::make_unique<TPulseAudioBackend>();
+    Services.PictureLoader = std::make_unique<TQtPictureLoader>();
+    Services.HotKey = MakeHotKey();
+    Services.ReportAudioFailure = ShowPlainNotice;
+    Services.ShowNotice = ShowPlainNotice;
+    Services.Setup = MakeSetup();
+    return Services;
+}

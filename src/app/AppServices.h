@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ui/MainForm.h"
+
+class TAmbientConfig;
+
+// Everything the main window gets from this machine: the screen grabber, the loopback
+// capture, the global hot key (X11 when the toolkit runs on an X display, else none that
+// works), the setup dialogs with the autostart entry and the firewall repair, the update
+// progress dialog, and the plain notices captioned with the application title.
+TMainFormServices MakeServices(TAmbientConfig& Config);
+
+// A plain message box captioned with the application title, centred on the screen, that does
+// not wait for the user (so the light starts at once).
+void ShowPlainNotice(const QString& Text);
