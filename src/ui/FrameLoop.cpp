@@ -122,11 +122,23 @@ void TFrameLoop::SendHeartbeatPacket()
                                                         FConfig.DeviceID);
             return;
         }
-        const std::int32_t Choice = FConfig.AutoOffSecs;
-        const std::uint16_t OffSec =
-            Choice >= 0 && Choice < static_cast<std::int32_t>(AutoOffSecs.size())
-                ? AutoOffSecs[static_cast<std::size_t>(Choice)]
-                : DEFAULT_OFF_SEC;
+    } catch (const std::exception&) {
+        // A device ID too long for one frame: no heartbeat this time.
+        return;
+    }
+    SendSetConfigPacket();
+}
+
+void TFrameLoop::SendSetConfigPacket()
+{
+    if (!FComm)
+        return;
+    const std::int32_t Choice = FConfig.AutoOffSecs;
+    const std::uint16_t OffSec =
+        Choice >= 0 && Choice < static_cast<std::int32_t>(AutoOffSecs.size())
+            ? AutoOffSecs[static_cast<std::size_t>(Choice)]
+            : DEFAULT_OFF_SEC;
+    try {
         if (FConfig.HasIndicator) {
             const TColor C = FConfig.IndicatorColor;
             FComm->SendSetConfig(FConfig.ESP32IP, FDevicePort, OffSec, FConfig.IndicatorEnabled,
@@ -135,7 +147,7 @@ void TFrameLoop::SendHeartbeatPacket()
             FComm->SendSetConfig(FConfig.ESP32IP, FDevicePort, OffSec);
         }
     } catch (const std::exception&) {
-        // A device ID too long for one frame: no heartbeat this time.
+        // A send that fails is dropped; the next heartbeat sends the setting again.
     }
 }
 

@@ -87,6 +87,9 @@ public:
     void Timer1Timer();
     // Sends discovery (offline) or set-config (otherwise), at most about once a second.
     void SendHeartbeatPacket();
+    // Sends the auto-off delay and the indicator to the bound controller now (the heartbeat's
+    // set-config frame, also sent after the settings dialog). Never throws.
+    void SendSetConfigPacket();
     // Turns an online controller offline after more than 6 s without a valid frame.
     void CheckIsTimeOut();
     // Reports the status area to the window.

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
 
 #include "audio/AudioAnalyzer.h"
 #include "devicelink/CommUDP.h"
@@ -18,6 +20,7 @@
 #include "ui/FrameLoop.h"
 #include "ui/MainFormDialogs.h"
 #include "ui/PaintBox.h"
+#include "ui/PortFallback.h"
 #include "ui/QtColor.h"
 #include "ui/QtPictureLoader.h"
 #include "ui/StyledButton.h"
@@ -25,11 +28,6 @@
 #include "ui/Visualizer.h"
 
 namespace {
-
-// Random fallback ports of the main endpoint when its own port is taken.
-constexpr int FALLBACK_PORT_FIRST = 20000;
-constexpr int FALLBACK_PORT_COUNT = 30000;
-constexpr int FALLBACK_ATTEMPTS = 20;
 
 // Grabs nothing: for a window made without a screen grabber.
 class TNoScreenGrabber final : public IScreenGrabber {
@@ -60,7 +58,9 @@ TfrmMain::TfrmMain(TMainFormServices Services, QWidget* Parent)
       FCommPort(Services.CommPort), FDevicePort(Services.DevicePort),
       FAudioBackend(std::move(Services.AudioBackend)),
       FReportAudioFailure(std::move(Services.ReportAudioFailure)),
-      FGrabber(std::move(Services.Grabber)), FPictureLoader(std::move(Services.PictureLoader))
+      FShowNotice(std::move(Services.ShowNotice)), FHotKey(std::move(Services.HotKey)),
+      FGrabber(std::move(Services.Grabber)), FPictureLoader(std::move(Services.PictureLoader)),
+      FSetup(std::move(Services.Setup))
 {
     if (!FPictureLoader)
         FPictureLoader = std::make_unique<TQtPictureLoader>();
@@ -68,6 +68,7 @@ TfrmMain::TfrmMain(TMainFormServices Services, QWidget* Parent)
         FGrabber = std::make_unique<TNoScreenGrabber>();
 
     BuildWindow();
+    BuildTrayIcon();
 
     // The window's creation: language, endpoint, engine objects, frame timer, status.
     ApplyLanguage(LanguageFromOrdinal(FConfig.Language), FConfig);
@@ -75,11 +76,22 @@ TfrmMain::TfrmMain(TMainFormServices Services, QWidget* Parent)
     CheckLanguageItem(FConfig.Language);
     CreateEngine();
     UpdateLanguageUI();
+    // The window itself is shown by its owner once it exists, unless the program starts
+    // silent; the tray icon is there either way. The owner then starts the update check and
+    // registers the hot key (StartupUpdateCheck, RegisterHotkeyFromConfig).
+    TrayIcon1->show();
     LoadScreens();
+    // Setup dialogs and software update (the start-up check is the program's call).
+    ConnectSetupDialogs();
+    CreateUpdateWorkflow();
 }
 
 TfrmMain::~TfrmMain()
 {
+    // The global key goes back first, so no press arrives while the rest is freed.
+    if (FHotKey)
+        FHotKey->Unregister();
+    FHotKeyNotifier.reset();
     FTimer1.stop();
     FMoveTimer.stop();
     // The receive thread goes first, so no frame is handled while the rest is freed.
@@ -153,25 +165,10 @@ void TfrmMain::CreateEngine()
 
 void TfrmMain::CreateUdp()
 {
-    try {
-        FComm = std::make_unique<TCommUDP>(FCommPort);
-        return;
-    } catch (const std::exception&) {
-        if (FCommPort == 0)
-            throw;
-    }
+    // Port taken: random fallback ports, silently; the last failure reaches the caller.
     std::mt19937 Random(std::random_device{}());
-    std::uniform_int_distribution<int> Offset(0, FALLBACK_PORT_COUNT - 1);
-    for (int Attempt = 1;; ++Attempt) {
-        try {
-            FComm = std::make_unique<TCommUDP>(
-                static_cast<std::uint16_t>(FALLBACK_PORT_FIRST + Offset(Random)));
-            return;
-        } catch (const std::exception&) {
-            if (Attempt >= FALLBACK_ATTEMPTS)
-                throw;
-        }
-    }
+    FComm = OpenWithPortFallback(
+        FCommPort, [](std::uint16_t Port) { return std::make_unique<TCommUDP>(Port); }, Random);
 }
 
 void TfrmMain::showEvent(QShowEvent* Event)

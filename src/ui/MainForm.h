@@ -14,17 +14,24 @@
 #include "audio/AudioBackend.h"
 #include "audio/AudioSpectrum.h"
 #include "devicelink/Protocol.h"
+#include "dialogs/ports/AutoRun.h"
+#include "dialogs/ports/FirewallRepair.h"
 #include "engine/PictureLoader.h"
 #include "engine/ScreenGrabber.h"
 #include "settings/Color.h"
 #include "ui/DeviceStatus.h"
 #include "ui/SlideAnimation.h"
+#include "ui/UpdateProgressView.h"
+#include "ui/ports/HotKey.h"
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QMenu;
 class QPainter;
+class QSocketNotifier;
+class QSystemTrayIcon;
 class TAmbientConfig;
 class TAmbientLight;
 class TAudioAnalyzer;
@@ -35,6 +42,7 @@ class TPaintBox;
 class TShape;
 class TStyledButton;
 class TVisualizer;
+class TUpdateWorkflow;
 struct TMonitorChoice;
 
 // Layout constants of the main window, in design units.
@@ -65,6 +73,26 @@ struct TMainFormDialogs {
     std::function<void(const QString& Url)> OpenUrl;
 };
 
+// --- setup dialogs and software update: what the program hands in ---
+
+// Makers of the modal setup dialogs. The dialogs live in a library above this one, so the
+// program passes these in; each gets the parent, the settings and the port it needs.
+using TBindDeviceDialogMaker = std::function<std::unique_ptr<QDialog>(
+    QWidget* Parent, TAmbientConfig& Config, IFirewallRepair& Firewall)>;
+using TConfigDialogMaker = std::function<std::unique_ptr<QDialog>(
+    QWidget* Parent, TAmbientConfig& Config, IAutoRunManager& AutoRun)>;
+
+// The setup dialogs with their ports, and the update progress dialog.
+struct TMainFormSetup {
+    TBindDeviceDialogMaker MakeBindDevice;     // empty: the bind action does nothing
+    TConfigDialogMaker MakeConfig;             // empty: the settings action does nothing
+    TAutoRunFactory AutoRun;                   // empty: starting with the session stays off
+    std::unique_ptr<IFirewallRepair> Firewall; // null: the repair says it is unavailable
+    TUpdateProgressViewFactory CreateUpdateProgressView; // empty: no progress dialog
+};
+
+// --- end of setup dialogs and software update ---
+
 // What the window needs from outside: the settings object and the platform's adapters.
 struct TMainFormServices {
     // Everything else starts empty: the defaults named beside each member.
@@ -83,6 +111,13 @@ struct TMainFormServices {
     std::uint16_t DevicePort = ESP32_UDP_PORT;
     // Told once when the audio capture could not be started (empty: nothing is shown).
     std::function<void(const QString& Text)> ReportAudioFailure;
+    // The global hot key (null: no hot key at all, nothing is registered or reported).
+    std::unique_ptr<IHotKeyBackend> HotKey;
+    // A plain notice centred on the screen that does not block (the tray tip's fallback);
+    // empty: a non-modal message box.
+    std::function<void(const QString& Text)> ShowNotice;
+    // The setup dialogs, their ports and the update progress dialog.
+    TMainFormSetup Setup;
 };
 
 // The main window: a fixed dark window with the section buttons on the left and a wide body
@@ -97,8 +132,30 @@ public:
     // capture and the frame timer (the window's creation). The settings object must outlive
     // the window.
     explicit TfrmMain(TMainFormServices Services, QWidget* Parent = nullptr);
-    // Stops the endpoint first, then frees the strip model, the analyser and the visualiser.
+    // Gives the hot key back, stops the endpoint, then frees the strip model, the analyser
+    // and the visualiser.
     ~TfrmMain() override;
+
+    // --- tray, hot key and activation ---
+
+    // A message from a second start of the program; "HALO_ACTIVATE" shows the window, brings
+    // it to the front and makes it active. True when the message was handled.
+    bool AppMessage(const QString& Message);
+    // Shows the window again in its normal state, in front and active (tray icon, N1).
+    void RestoreFromTray();
+    // (Re-)registers the stored global hot key; a refused key gives the "Msg.HotkeyRegFailed"
+    // tray tip. Called at creation and after the settings dialog closes.
+    void RegisterHotkeyFromConfig();
+    // A press of global hot key Id: HOTKEY_ID_TOGGLE switches the light off or on.
+    void WMHotKey(int Id);
+    // A 3000 ms balloon from the tray icon; the plain notice when there is no tray.
+    void ShowTrayTip(const QString& ATitle, const QString& AText);
+    void TrayIcon1Click();
+    void N1Click();
+    // Ends the program without a close request: the message loop stops, the window is freed.
+    void N2Click();
+    QSystemTrayIcon* TrayIcon() const noexcept { return TrayIcon1; }
+    QMenu* TrayMenu() const noexcept { return pmTrayIcon; }
 
     // --- sections ---
 
@@ -180,6 +237,40 @@ public:
     // A child control by object name and kind (nullptr when there is none).
     template <typename T> T* Control(const QString& Name) const { return findChild<T*>(Name); }
 
+    // --- setup dialogs and software update (MainFormDialogs.cpp, MainFormUpdate.cpp) ---
+
+    // Set by the program: registers the toggle hot key anew after the settings dialog.
+    // Empty: RegisterHotkeyFromConfig.
+    std::function<void()> OnHotkeyChanged;
+    // Set by the program: the update workflow's tray tips. Empty: ShowTrayTip.
+    std::function<void(const QString& Title, const QString& Text)> OnShowTrayTip;
+    // Set by the program: ends it at once with exit code 0 once the updater has taken over.
+    // Empty: the message loop is left with code 0.
+    std::function<void()> OnQuitRequested;
+
+    // The bind action (icon button and tray item): ShowBindingFrom.
+    void actBindDeviceExecute();
+    // Hides the window, runs the binding wizard modally, marks the controller offline when it
+    // closed with OK (it is then looked for by its new ID), shows the window and status again.
+    void ShowBindingFrom();
+    // The settings action: ShowConfigFrom.
+    void actConfigExecute();
+    // Hides the window, runs the settings dialog modally and shows the window again; then
+    // re-registers the hot key and sends the set-config frame unless the controller is offline.
+    void ShowConfigFrom();
+    // The creation's update steps: clear the update state, show it, start a silent check.
+    void StartupUpdateCheck();
+    // A click on the version label, the upgrade action or its tray item.
+    void actUpgradeExecute();
+    // Shows the update state in the version label and the upgrade action's caption.
+    void UpdateUpgradeUiState();
+    // The update workflow, owned by the window.
+    TUpdateWorkflow* UpdateWorkflow() const noexcept { return FUpdate; }
+    // The upgrade action, whose caption follows the update state (for the tray menu).
+    QAction* UpgradeAction() const noexcept { return actUpgrade; }
+
+    // --- end of setup dialogs and software update ---
+
 signals:
     // The bind-device icon was clicked.
     void BindDeviceRequested();
@@ -188,6 +279,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    // Every close request hides the window in the tray instead (FormCloseQuery).
+    void closeEvent(QCloseEvent* Event) override;
 
 private:
     // Construction, one file per job.
@@ -203,6 +296,9 @@ private:
     void BuildLanguageMenu();
     void CreateEngine();
     void CreateUdp();
+    void BuildTrayIcon();
+    void RefreshTrayCaptions();
+    void HotKeyEventsReady();
 
     void SaveConfig();
     void SetTimerInterval(std::uint32_t Milliseconds);
@@ -216,6 +312,9 @@ private:
     void StyleColorButton(TStyledButton& Button, TColor Color);
     void CheckLanguageItem(int ALang);
     TStyledButton* StyledSender(QObject* Sender) const;
+    // Setup dialogs and software update: connects the actions, makes the workflow.
+    void ConnectSetupDialogs();
+    void CreateUpdateWorkflow();
 
     TAmbientConfig& FConfig;
     TMainFormDialogs FDialogs;
@@ -224,6 +323,9 @@ private:
     std::uint16_t FDevicePort;
     std::unique_ptr<IAudioBackend> FAudioBackend; // handed to the analyser at creation
     std::function<void(const QString&)> FReportAudioFailure;
+    std::function<void(const QString&)> FShowNotice;
+    std::unique_ptr<IHotKeyBackend> FHotKey;
+    std::unique_ptr<QSocketNotifier> FHotKeyNotifier; // goes before the backend
 
     // Engine objects, freed in the order endpoint, strip model, analyser, visualiser.
     std::unique_ptr<IScreenGrabber> FGrabber;
@@ -262,5 +364,13 @@ private:
     TStyledButton* btnColorComboCust = nullptr;
     TStyledButton* styldspdbtnLanguage = nullptr;
     QMenu* pmLanguage = nullptr;
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QMenu* pmTrayIcon = nullptr;
     std::array<QAction*, 9> FLanguageItems{};
+
+    // Setup dialogs and software update.
+    TMainFormSetup FSetup;
+    TUpdateWorkflow* FUpdate = nullptr; // a child of the window
+    QAction* actUpgrade = nullptr;
+    QLabel* lblVer = nullptr;
 };

@@ -37,15 +37,11 @@ QString ImageFilter(const std::vector<std::string>& Extensions)
     return Entries.join(QStringLiteral(";;"));
 }
 
-// Told when a picture cannot be read (the table has no row for it yet).
+// Told when a picture cannot be read.
 QString PictureUnreadableText()
 {
-    const TLanguageType Lang = CurrentLanguage();
-    const bool Chinese = Lang == TLanguageType::ltZH || Lang == TLanguageType::ltZHT;
     return QString::fromStdString(
-        GetText("Msg.ImageLoadFailed", Chinese ? "无法读取该图片文件，色彩方案保持不变。"
-                                               : "The picture could not be read; the colour scheme "
-                                                 "stays as it was."));
+        GetText("Msg.ImageLoadFailed", "无法读取该图片文件，色彩方案保持不变。"));
 }
 
 } // namespace

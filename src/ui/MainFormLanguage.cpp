@@ -87,7 +87,9 @@ void TfrmMain::UpdateLanguageUI()
             if (auto* Other = Control<TStyledButton>(QStringLiteral("btnCustColorEx%1").arg(n)))
                 Other->setToolTip(First->toolTip());
     RefreshIconHints();
+    RefreshTrayCaptions();
     FitSectionCaptions();
+    UpdateUpgradeUiState();
 }
 
 void TfrmMain::FitSectionCaptions()

@@ -84,9 +84,8 @@ void TfrmMain::BuildWindow()
     BuildLanguageMenu();
     BuildHintPanel();
 
-    auto* Version =
-        MakeLabel(this, QStringLiteral("lblVersion"), QStringLiteral("v" HALOVANE_VERSION),
-                  QRect(700, 511, 190, 20), 12, STATUS_GREY);
+    auto* Version = MakeLabel(this, QStringLiteral("lblVer"), QStringLiteral("v" HALOVANE_VERSION),
+                              QRect(700, 511, 190, 20), 12, STATUS_GREY);
     Version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     FMoveTimer.setObjectName(QStringLiteral("tmrMoveAnimation"));

@@ -15,6 +15,7 @@
 
 #include "i18n/Language.h"
 #include "settings/AmbientConfig.h"
+#include "settings/ConfigPaths.h"
 #include "update/PackageFiles.h"
 #include "update/ProcessSpawn.h"
 #include "update/UpdateConfig.h"
@@ -73,7 +74,8 @@ bool IsExePackage(const std::string& APackageType)
 
 TUpdateClientOptions WithIniOverride(TUpdateClientOptions AOptions, const std::string& AIniPath)
 {
-    ApplyUpdateConfig(AOptions, AIniPath);
+    // The settings object holds the bare file name; it lives in the settings folder.
+    ApplyUpdateConfig(AOptions, GetConfigPath(AIniPath));
     return AOptions;
 }
 

@@ -8,5 +8,10 @@
 // regard to case, value trimmed); empty when the file, section or key is missing.
 std::string ReadUpdateServiceUrl(const std::string& AIniPath);
 
-// Overrides AOptions.ServiceUrl with the INI file's address when one is set there.
+// The PEM file of certificate authorities to trust from the same section (key CaBundle, read
+// like ServiceUrl). Meant for tests that run their own service with a throw-away authority.
+std::string ReadUpdateCaBundle(const std::string& AIniPath);
+
+// Overrides AOptions.ServiceUrl and AOptions.CaBundlePath with the INI file's values, each only
+// when it is set there (an empty value keeps the built-in one).
 void ApplyUpdateConfig(TUpdateClientOptions& AOptions, const std::string& AIniPath);

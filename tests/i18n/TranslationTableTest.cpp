@@ -69,7 +69,8 @@ const TLangMap* FindRow(std::string_view AKey)
 
 TEST(TranslationTable, HasEveryRowInTableOrder)
 {
-    ASSERT_EQ(TRANSLATION_TABLE.size(), 210u);
+    // 210 rows of the original table plus Msg.ImageLoadFailed (the picture scheme's error).
+    ASSERT_EQ(TRANSLATION_TABLE.size(), 211u);
     EXPECT_EQ(TRANSLATION_TABLE.front()[0], "Msg.Online");
     EXPECT_EQ(TRANSLATION_TABLE[97][0], "frmConfig.Caption");
     EXPECT_EQ(TRANSLATION_TABLE.back()[0], "frmBindDevice.lblStep3_4.Caption");

@@ -47,6 +47,7 @@ bool TChildProcess::Running()
     int Status = 0;
     if (::waitpid(FPid, &Status, WNOHANG) == FPid) {
         FPid = -1;
+        FExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
         return false;
     }
     return true;

@@ -18,9 +18,13 @@ public:
 
     // True while the child has not ended.
     bool Running();
+    // The exit code once Running() has seen the child end by itself; -1 before, or when it was
+    // ended by a signal.
+    int ExitCode() const noexcept { return FExitCode; }
     // Ends the child now (SIGTERM, SIGKILL after 3 s) and reaps it.
     void Stop();
 
 private:
     pid_t FPid = -1;
+    int FExitCode = -1;
 };

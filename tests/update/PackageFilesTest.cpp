@@ -127,4 +127,20 @@ TEST(UpdateConfig, ServiceUrlFromOwnSection)
     EXPECT_EQ(options.ServiceUrl, "https://127.0.0.1:1");
 }
 
+TEST(UpdateConfig, CaBundleOverridesOnlyWhenSet)
+{
+    TTempDir dir;
+    TUpdateClientOptions options;
+    options.CaBundlePath = "/built/in.pem";
+    WriteFileBytes(dir / "config.ini", "[Update]\nCaBundle=\nServiceUrl=https://127.0.0.1:2\n");
+    ApplyUpdateConfig(options, dir / "config.ini");
+    EXPECT_EQ(options.CaBundlePath, "/built/in.pem") << "an empty key keeps the built-in store";
+    EXPECT_EQ(options.ServiceUrl, "https://127.0.0.1:2");
+
+    WriteFileBytes(dir / "config.ini", "[update]\n cabundle = /tmp/test ca.pem \n");
+    ApplyUpdateConfig(options, dir / "config.ini");
+    EXPECT_EQ(options.CaBundlePath, "/tmp/test ca.pem");
+    EXPECT_EQ(options.ServiceUrl, "https://127.0.0.1:2") << "no address in the file keeps it";
+}
+
 } // namespace

@@ -78,6 +78,8 @@ void WindowTest::Open(const std::string& IniLines)
     };
     S.Dialogs.ShowMessage = [this](QWidget*, const QString& Text) { FMessages.push_back(Text); };
     S.Dialogs.OpenUrl = [this](const QString& Url) { FUrls.push_back(Url); };
+    if (FCustomize)
+        FCustomize(S);
     FForm = std::make_unique<TfrmMain>(std::move(S));
     FForm->show();
 }

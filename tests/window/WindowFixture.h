@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,8 @@ protected:
     int FColorAsks = 0;
     std::vector<QString> FMessages;
     std::vector<QString> FUrls;
+    // Called on the services just before the window is made (extra ports and makers).
+    std::function<void(TMainFormServices&)> FCustomize;
 
 private:
     QByteArray FOldAppData;

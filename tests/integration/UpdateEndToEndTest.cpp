@@ -1,0 +1,211 @@
+// The real program, copied into a throw-away install folder and started under a private Xvfb
+// with a temporary settings folder, finds a forced update of the bare-program kind on the HTTPS
+// test server (127.0.0.1, throw-away certificate authority), shows the progress dialog,
+// downloads and verifies the package, starts the updater and ends; the updater puts the new
+// program in place and starts it. A package that fails the check is never started. Everything
+// runs inside a private network namespace.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "integration/ChildProcess.h"
+#include "integration/PrivateDisplay.h"
+#include "integration/PrivateNetwork.h"
+#include "update/UpdateSigning.h"
+#include "update/UpdateTestServer.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+bool GNetworkReady = false;
+std::string GNetworkError;
+
+constexpr const char* CHECK_PATH = "/api/client/update-check";
+constexpr const char* REPORT_PATH = "/api/client/update-report";
+constexpr const char* PACKAGE_PATH = "/pkg/halovane-9.9.9";
+constexpr const char* PROGRESS_TITLE = "软件更新"; // the progress dialog's window title
+
+using TReport = std::pair<std::string, std::string>; // stage, status
+
+bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds Limit)
+{
+    const auto Deadline = std::chrono::steady_clock::now() + Limit;
+    while (!Condition()) {
+        if (std::chrono::steady_clock::now() > Deadline)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+class ProgramUpdate : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!GNetworkReady)
+            GTEST_SKIP() << "no private network namespace (" << GNetworkError << ")";
+        if (!fs::exists(TPrivateDisplay::SERVER_PROGRAM))
+            GTEST_SKIP() << "Xvfb is not installed";
+
+        // The install folder holds copies: the build tree's programs are never touched.
+        for (const char* Sub : {"install", "appdata/Prismatek", "cache", "tmp"})
+            fs::create_directories(Dir.Path() / Sub);
+        fs::copy_file(HALOVANE_EXE, Program());
+        fs::copy_file(UPGRADE_STARTER_EXE, Dir.Path() / "install" / "UpgradeStarter");
+        OldProgram = ReadFileBytes(Program());
+
+        // The new version: a stand-in that notes its start in the fake log.
+        NewProgram = ReadFileBytes(FAKE_TARGET_EXE) + "HVTAGNEW";
+        WriteFileBytes(Dir / "new-program", NewProgram);
+        std::string Error;
+        ASSERT_TRUE(Sha256OfFile(Dir / "new-program", NewSha, Error)) << Error;
+    }
+
+    fs::path Program() const { return Dir.Path() / "install" / "halovane"; }
+    fs::path UpdatesDir() const { return Dir.Path() / "cache" / "Prismatek" / "updates"; }
+    fs::path UpdaterLog() const { return UpdatesDir() / "UpgradeStarter.log"; }
+
+    // A forced update of the bare-program kind ("EXE"): ServedFile is what the download gets.
+    void Serve(const std::string& ServedFile)
+    {
+        const json Answer = {{"success", true},
+                             {"has_update", true},
+                             {"latest_version", "9.9.9"},
+                             {"download_url", Server.BaseUrl() + PACKAGE_PATH},
+                             {"sha256", NewSha},
+                             {"size_bytes", NewProgram.size()},
+                             {"notes", ""},
+                             {"package_type", "EXE"},
+                             {"force_silent", true}};
+        // Slowed down so that the progress dialog stays up long enough to be seen.
+        Server.SetRoutes(
+            {{CHECK_PATH, {{"body", Answer.dump()}}},
+             {REPORT_PATH, {{"body", "{}"}}},
+             {PACKAGE_PATH,
+              {{"body_file", ServedFile}, {"chunk_size", 8192}, {"chunk_delay_ms", 40}}}});
+    }
+
+    // Starts the installed program with the controller at 127.0.0.1 and the test service.
+    void StartProgram()
+    {
+        {
+            std::ofstream Ini(Dir.Path() / "appdata" / "Prismatek" / "config.ini");
+            Ini << "[Network]\nIP=127.0.0.1\n"
+                << "[Update]\nServiceUrl=" << Server.BaseUrl() << "\n"
+                << "CaBundle=" << (Server.Folder() / "ca.crt") << "\n";
+        }
+        X = std::make_unique<TPrivateDisplay>(Dir.Path() / "xvfb.log");
+        ASSERT_TRUE(X->Running()) << "Xvfb did not start";
+        App = std::make_unique<TChildProcess>(
+            Program().string(), std::vector<std::string>{},
+            std::map<std::string, std::string>{
+                {"APPDATA", (Dir.Path() / "appdata").string()},
+                {"XDG_CACHE_HOME", (Dir.Path() / "cache").string()},
+                {"TMPDIR", (Dir.Path() / "tmp").string()},
+                {"HALO_FAKE_LOG", (Dir.Path() / "fake.log").string()},
+                {"DISPLAY", X->Display()},
+                {"QT_QPA_PLATFORM", "xcb"}},
+            (Dir.Path() / "halovane.log").string());
+    }
+
+    std::vector<TReport> Reports() const
+    {
+        std::vector<TReport> Found;
+        for (const json& R : Server.Requests())
+            if (R["path"] == REPORT_PATH) {
+                const json Body = json::parse(R["body"].get<std::string>());
+                Found.emplace_back(Body["stage"], Body["status"]);
+            }
+        return Found;
+    }
+
+    std::string Logs() const
+    {
+        return "\n--- program ---\n" + ReadFileBytes(Dir / "halovane.log") + "--- updater ---\n" +
+               ReadFileBytes(UpdaterLog().string());
+    }
+
+    TTempDir Dir;
+    TUpdateTestServer Server;
+    std::string OldProgram;
+    std::string NewProgram;
+    std::string NewSha;
+    std::unique_ptr<TPrivateDisplay> X;
+    std::unique_ptr<TChildProcess> App; // declared last: ended first
+};
+
+} // namespace
+
+TEST_F(ProgramUpdate, ForcedUpdateAtStartReplacesTheProgramAndStartsTheNewOne)
+{
+    Serve(Dir / "new-program");
+    StartProgram();
+
+    EXPECT_TRUE(WaitUntil([&] { return X->HasWindowNamed(PROGRESS_TITLE); }, 30s))
+        << "no progress dialog" << Logs();
+    ASSERT_TRUE(WaitUntil([&] { return !App->Running(); }, 60s))
+        << "the program did not end after the hand-over" << Logs();
+    EXPECT_EQ(App->ExitCode(), 0);
+
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return ReadFileBytes(UpdaterLog().string()).find("started the new program") !=
+                   std::string::npos;
+        },
+        30s))
+        << Logs();
+    EXPECT_EQ(ReadFileBytes(Program().string()), NewProgram) << "the new program is in place";
+    EXPECT_EQ(ReadFileBytes(Program().string() + ".bak"), OldProgram) << "the old one is kept";
+    EXPECT_EQ(ReadFileBytes(Dir / "fake.log"), "start NEW\nexit NEW\n");
+    EXPECT_EQ(Reports(),
+              (std::vector<TReport>{
+                  {"download_start", "ok"}, {"install_start", "ok"}, {"install_start", "ok"}}));
+}
+
+TEST_F(ProgramUpdate, TamperedPackageIsNeverStarted)
+{
+    // Same size, one byte changed: only the digest tells.
+    std::string Tampered = NewProgram;
+    Tampered[Tampered.size() / 2] ^= 0x01;
+    WriteFileBytes(Dir / "tampered", Tampered);
+    Serve(Dir / "tampered");
+    StartProgram();
+
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto R = Reports();
+            return !R.empty() && R.back().first != "download_start";
+        },
+        60s))
+        << Logs();
+    EXPECT_EQ(Reports(), (std::vector<TReport>{{"download_start", "ok"}, {"verify", "fail"}}));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(App->Running()) << "the program goes on after a failed verification";
+    App->Stop();
+
+    EXPECT_FALSE(fs::exists(UpdaterLog())) << "the updater was never started";
+    EXPECT_FALSE(fs::exists(Dir / "fake.log")) << "the package was never run";
+    EXPECT_EQ(ReadFileBytes(Program().string()), OldProgram);
+}
+
+int main(int argc, char** argv)
+{
+    // Before any thread exists: a new user namespace needs a single-threaded process.
+    GNetworkReady = EnterPrivateNetwork(GNetworkError);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

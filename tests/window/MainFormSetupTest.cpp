@@ -1,0 +1,292 @@
+// The bind and settings actions of the main window: the window hides behind the modal dialog
+// and comes back, a bound controller turns offline (it is then looked for by its new ID), and
+// after the settings dialog the hot key is registered anew and the set-config frame is sent at
+// once unless the controller is offline.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "WindowFixture.h"
+#include "devicelink/Protocol.h"
+#include "dialogs/FrmConfig.h"
+#include "ui/FrameLoop.h"
+
+namespace {
+
+// A dialog that runs Script once it is on screen and closes with the result Script returns.
+class TScriptedDialog final : public QDialog {
+public:
+    TScriptedDialog(QWidget* Parent, std::function<int()> Script)
+        : QDialog(Parent), FScript(std::move(Script))
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent* Event) override
+    {
+        QDialog::showEvent(Event);
+        QTimer::singleShot(0, this, [this] { done(FScript()); });
+    }
+
+private:
+    std::function<int()> FScript;
+};
+
+// The controller's side on 127.0.0.1: a socket on a free port that reads what the window sends.
+class TControllerSocket {
+public:
+    TControllerSocket()
+    {
+        FSocket = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in A{};
+        A.sin_family = AF_INET;
+        A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0)
+            throw std::runtime_error("cannot bind a loopback UDP port");
+        socklen_t Len = sizeof A;
+        ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&A), &Len);
+        FPort = ntohs(A.sin_port);
+        timeval Wait{0, 200000};
+        ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &Wait, sizeof Wait);
+    }
+    ~TControllerSocket() { ::close(FSocket); }
+    TControllerSocket(const TControllerSocket&) = delete;
+    TControllerSocket& operator=(const TControllerSocket&) = delete;
+
+    std::uint16_t Port() const noexcept { return FPort; }
+
+    // Every valid frame that arrives until the line has been quiet for 200 ms.
+    std::vector<TProtocolPacket> Receive()
+    {
+        std::vector<TProtocolPacket> Result;
+        std::uint8_t Buffer[2048];
+        for (;;) {
+            const ssize_t N = ::recv(FSocket, Buffer, sizeof Buffer, 0);
+            if (N <= 0)
+                return Result;
+            TProtocolPacket P;
+            if (TProtocol::ParsePacket({Buffer, static_cast<std::size_t>(N)}, P))
+                Result.push_back(P);
+        }
+    }
+
+private:
+    int FSocket = -1;
+    std::uint16_t FPort = 0;
+};
+
+// Records what the window hands the settings dialog.
+class TRecordingAutoRun final : public IAutoRunManager {
+public:
+    bool IsAutoRunEnabled() override { return false; }
+    void SetStartWithWindows(bool) override {}
+    void SetParameters(const std::string&) override {}
+    void UpdateRegistry() override {}
+};
+
+class TRecordingFirewall final : public IFirewallRepair {
+public:
+    bool RepairFirewallRulesForHalovane(const std::string&, std::string&) override { return true; }
+    bool OpenFirewallAllowedAppsPage() override { return true; }
+};
+
+// What a scripted dialog saw while it was open.
+struct TDialogVisit {
+    bool WindowVisible = true;
+    QWidget* Parent = nullptr;
+    void* Port = nullptr;
+};
+
+class MainFormSetupTest : public WindowTest {
+protected:
+    // Opens the window with the controller socket as the device and the given dialog makers;
+    // the frame timer is stopped before it ever ticks, so only the actions under test send.
+    void OpenWindow(const std::string& IniLines, TMainFormSetup Setup)
+    {
+        auto Shared = std::make_shared<TMainFormSetup>(std::move(Setup));
+        FCustomize = [this, Shared](TMainFormServices& S) {
+            S.DevicePort = FController.Port();
+            S.Setup = std::move(*Shared);
+        };
+        Open(IniLines);
+        FForm->Timer1().stop();
+        FForm->OnHotkeyChanged = [this] { ++FHotkeyRegistrations; };
+    }
+
+    std::vector<TProtocolPacket> SetConfigFrames()
+    {
+        std::vector<TProtocolPacket> Result;
+        for (const TProtocolPacket& P : FController.Receive())
+            if (P.CmdID == CMD_SET_CONFIG)
+                Result.push_back(P);
+        return Result;
+    }
+
+    TControllerSocket FController;
+    TDialogVisit FVisit;
+    int FHotkeyRegistrations = 0;
+};
+
+TEST_F(MainFormSetupTest, BindingWizardHidesTheWindowAndAnOkMakesTheControllerOffline)
+{
+    struct TCase {
+        const char* Name;
+        int Result;
+        TDeviceStatus Expected;
+        const char* ShownSn;
+    };
+    const TCase Cases[] = {
+        {"finished", QDialog::Accepted, TDeviceStatus::dsOffline, "HV0042"},
+        {"closed", QDialog::Rejected, TDeviceStatus::dsUnbound, "(未绑定设备)"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        auto Firewall = std::make_unique<TRecordingFirewall>();
+        void* FirewallPort = Firewall.get();
+        TMainFormSetup Setup;
+        Setup.Firewall = std::move(Firewall);
+        Setup.MakeBindDevice = [this, &C](QWidget* Parent, TAmbientConfig& Config,
+                                          IFirewallRepair& Port) -> std::unique_ptr<QDialog> {
+            return std::make_unique<TScriptedDialog>(Parent, [this, &C, Parent, &Config, &Port] {
+                FVisit = {Parent->isVisible(), Parent, &Port};
+                if (C.Result == QDialog::Accepted) {
+                    // What the wizard's bind does: the new identity, saved.
+                    Config.DeviceID = "HV0042";
+                    Config.Save();
+                }
+                return C.Result;
+            });
+        };
+        OpenWindow({}, std::move(Setup));
+        ASSERT_EQ(FForm->FrameLoop()->DeviceStatus(), TDeviceStatus::dsUnbound);
+
+        QTest::mouseClick(Button(QStringLiteral("btnBindDevice")), Qt::LeftButton);
+
+        EXPECT_FALSE(FVisit.WindowVisible) << "the window hides while the wizard is open";
+        EXPECT_EQ(FVisit.Parent, FForm.get());
+        EXPECT_EQ(FVisit.Port, FirewallPort) << "the wizard gets the program's firewall repair";
+        EXPECT_TRUE(FForm->isVisible());
+        EXPECT_EQ(FForm->FrameLoop()->DeviceStatus(), C.Expected);
+        EXPECT_EQ(FForm->Control<QLabel>(QStringLiteral("lblSn"))->text(),
+                  QString::fromUtf8(C.ShownSn));
+        FForm.reset();
+    }
+}
+
+TEST_F(MainFormSetupTest, SettingsDialogRegistersTheHotKeyAndPushesUnlessOffline)
+{
+    struct TCase {
+        const char* Name;
+        const char* IniLines;
+        bool Answer; // the controller has answered before the dialog opens
+        TDeviceStatus Status;
+        bool Pushed;
+    };
+    const TCase Cases[] = {
+        {"unbound", "", false, TDeviceStatus::dsUnbound, true},
+        {"offline", "[Device]\nDeviceID=HV0042\n", false, TDeviceStatus::dsOffline, false},
+        {"online", "[Device]\nDeviceID=HV0042\n", true, TDeviceStatus::dsOnline, true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TMainFormSetup Setup;
+        Setup.MakeConfig = [this](QWidget* Parent, TAmbientConfig& Config,
+                                  IAutoRunManager& Port) -> std::unique_ptr<QDialog> {
+            return std::make_unique<TScriptedDialog>(Parent, [this, Parent, &Config, &Port] {
+                FVisit = {Parent->isVisible(), Parent, &Port};
+                Config.AutoOffSecs = 2; // one minute
+                return QDialog::Accepted;
+            });
+        };
+        OpenWindow(C.IniLines, std::move(Setup));
+        if (C.Answer) {
+            TProtocolPacket Answer;
+            ASSERT_TRUE(TProtocol::ParsePacket(TProtocol::BuildPacket(CMD_PING), Answer));
+            FForm->FrameLoop()->OnPacket(Answer, "127.0.0.1");
+            FForm->FrameLoop()->ProcessInbox();
+        }
+        ASSERT_EQ(FForm->FrameLoop()->DeviceStatus(), C.Status);
+        FController.Receive(); // nothing from before the dialog counts
+
+        QTest::mouseClick(Button(QStringLiteral("btnConfig")), Qt::LeftButton);
+
+        EXPECT_FALSE(FVisit.WindowVisible);
+        EXPECT_NE(FVisit.Port, nullptr) << "the dialog gets an autostart manager";
+        EXPECT_TRUE(FForm->isVisible());
+        EXPECT_EQ(FHotkeyRegistrations, 1);
+        const std::vector<TProtocolPacket> Frames = SetConfigFrames();
+        if (C.Pushed) {
+            ASSERT_EQ(Frames.size(), 1u);
+            EXPECT_EQ(Frames[0].Payload, (TBytes{0x00, 0x3C})) << "60 s, big-endian";
+        } else {
+            EXPECT_TRUE(Frames.empty());
+        }
+        FForm.reset();
+        FHotkeyRegistrations = 0;
+    }
+}
+
+TEST_F(MainFormSetupTest, RealSettingsDialogSavesThroughTheWindow)
+{
+    std::vector<std::string> EntryNames;
+    TMainFormSetup Setup;
+    Setup.AutoRun = [&EntryNames](const std::string& Name) {
+        EntryNames.push_back(Name);
+        return std::make_unique<TRecordingAutoRun>();
+    };
+    Setup.MakeConfig = [](QWidget* Parent, TAmbientConfig& Config,
+                          IAutoRunManager& AutoRun) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TfrmConfig>(Config, AutoRun, Parent);
+    };
+    OpenWindow({}, std::move(Setup));
+    FController.Receive();
+
+    bool Driven = false;
+    QTimer::singleShot(0, [&Driven] {
+        TfrmConfig* Dialog = nullptr;
+        for (QWidget* W : QApplication::topLevelWidgets())
+            if (auto* D = qobject_cast<TfrmConfig*>(W); D && D->isVisible())
+                Dialog = D;
+        ASSERT_NE(Dialog, nullptr) << "the settings dialog is open";
+        Dialog->findChild<QComboBox*>(QStringLiteral("cbbDelayOff"))->setCurrentIndex(3);
+        QTest::mouseClick(Dialog->findChild<QPushButton*>(QStringLiteral("btnSave")),
+                          Qt::LeftButton);
+        Driven = true;
+    });
+    FForm->ShowConfigFrom();
+
+    ASSERT_TRUE(Driven);
+    EXPECT_EQ(EntryNames, std::vector<std::string>{"Halavane"});
+    EXPECT_EQ(Saved().AutoOffSecs, 3);
+    const std::vector<TProtocolPacket> Frames = SetConfigFrames();
+    ASSERT_EQ(Frames.size(), 1u);
+    EXPECT_EQ(Frames[0].Payload, (TBytes{0x00, 0xB4})) << "three minutes";
+    EXPECT_EQ(FHotkeyRegistrations, 1);
+}
+
+TEST_F(MainFormSetupTest, WithoutDialogMakersTheActionsDoNothing)
+{
+    OpenWindow({}, TMainFormSetup{});
+    FForm->ShowBindingFrom();
+    FForm->ShowConfigFrom();
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_EQ(FForm->FrameLoop()->DeviceStatus(), TDeviceStatus::dsUnbound);
+    EXPECT_EQ(FHotkeyRegistrations, 0);
+}
+
+} // namespace
