@@ -1,10 +1,12 @@
 // The composition root: settings, single instance, style, platform adapters, the main window.
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include "app/AppServices.h"
 #include "app/CommandLine.h"
@@ -14,16 +16,37 @@
 #include "i18n/Language.h"
 #include "ui/MainForm.h"
 
+namespace {
+
+// A start that cannot go on (settings not writable, no window): said on standard error and
+// in a message box, since a program started from the desktop has no terminal.
+int ReportStartFailure(const std::string& Text)
+{
+    std::fprintf(stderr, "halovane: %s\n", Text.c_str());
+    QMessageBox::critical(nullptr, QStringLiteral("Halovane"), QString::fromStdString(Text));
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     // The settings come first, in every instance: the language and every window read them.
-    Config.Load();
+    // A settings file that cannot be written stops the start with its message.
+    std::string LoadError;
+    try {
+        Config.Load();
+    } catch (const std::exception& E) {
+        LoadError = E.what();
+    }
     // Read before the toolkit takes its own switches out of argv.
     const std::vector<std::string_view> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const bool Silent = HasSilentSwitch(Args);
 
     QApplication App(argc, argv);
     App.setApplicationName(QStringLiteral("halovane"));
+    if (!LoadError.empty())
+        return ReportStartFailure(LoadError);
 
     TSingleInstance Instance;
     if (!Instance.Claim()) {
@@ -39,9 +62,9 @@ int main(int argc, char** argv)
     // must not end the program.
     App.setQuitOnLastWindowClosed(false);
     ApplyDarkStyle(App);
-    ApplyLanguage(LanguageFromOrdinal(Config.Language), Config);
 
     try {
+        ApplyLanguage(LanguageFromOrdinal(Config.Language), Config);
         TfrmMain MainForm(MakeServices(Config));
         QObject::connect(&Instance, &TSingleInstance::MessageReceived, &MainForm,
                          [&MainForm](const QString& Message) { MainForm.AppMessage(Message); });
@@ -57,7 +80,6 @@ int main(int argc, char** argv)
         MainForm.RegisterHotkeyFromConfig();
         return App.exec();
     } catch (const std::exception& E) {
-        std::fprintf(stderr, "halovane: %s\n", E.what());
-        return 1;
+        return ReportStartFailure(E.what());
     }
 }
