@@ -14,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/TempFolder.h"
 #include "integration/ChildProcess.h"
 #include "integration/PrivateNetwork.h"
+#include "platform/x11/XvfbServer.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -72,52 +74,6 @@ double OnlineSince(const std::vector<TRecord>& Records)
     return -1;
 }
 
-class TTempDir {
-public:
-    TTempDir()
-    {
-        std::string Pattern = (fs::temp_directory_path() / "halovane-e2e-XXXXXX").string();
-        if (!::mkdtemp(Pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        FPath = Pattern;
-    }
-    ~TTempDir()
-    {
-        std::error_code E;
-        fs::remove_all(FPath, E);
-    }
-    const fs::path& Path() const { return FPath; }
-
-private:
-    fs::path FPath;
-};
-
-// A private X server on a free display number; stopped with the object.
-class TXvfb {
-public:
-    explicit TXvfb(const fs::path& Log)
-    {
-        int N = 150;
-        while (fs::exists("/tmp/.X11-unix/X" + std::to_string(N)) ||
-               fs::exists("/tmp/.X" + std::to_string(N) + "-lock"))
-            ++N;
-        FDisplay = ":" + std::to_string(N);
-        FServer = std::make_unique<TChildProcess>(
-            "/usr/bin/Xvfb",
-            std::vector<std::string>{FDisplay, "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                                     "-noreset"},
-            std::map<std::string, std::string>{}, Log.string());
-        for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(N)); ++i)
-            std::this_thread::sleep_for(50ms);
-    }
-    const std::string& Display() const { return FDisplay; }
-    bool Running() { return FServer->Running(); }
-
-private:
-    std::string FDisplay;
-    std::unique_ptr<TChildProcess> FServer;
-};
-
 struct TRun {
     const char* Label;
     const char* DisplayIni; // the [Display] lines
@@ -137,7 +93,7 @@ TEST_P(ProgramEndToEnd, GoesOnlineAndSendsTheSectionAtItsRate)
         GTEST_SKIP() << "Xvfb is not installed";
     const TRun& Run = GetParam();
 
-    TTempDir Dir;
+    TTempFolder Dir;
     fs::create_directories(Dir.Path() / "Prismatek");
     {
         std::ofstream Ini(Dir.Path() / "Prismatek" / "config.ini");
@@ -149,7 +105,7 @@ TEST_P(ProgramEndToEnd, GoesOnlineAndSendsTheSectionAtItsRate)
     }
     const fs::path Record = Dir.Path() / "record.jsonl";
 
-    TXvfb X(Dir.Path() / "xvfb.log");
+    TXvfbServer X = TXvfbServer::Start(1280, 720);
     ASSERT_TRUE(X.Running()) << "Xvfb did not start";
     TChildProcess Sim(HALOVANE_SIM_EXE,
                       {"--address", "127.0.0.1", "--port", "10080", "--layout", "15,30,15,30",

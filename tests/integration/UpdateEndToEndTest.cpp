@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -19,9 +21,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/TempFolder.h"
 #include "integration/ChildProcess.h"
-#include "integration/PrivateDisplay.h"
 #include "integration/PrivateNetwork.h"
+#include "platform/x11/XvfbServer.h"
 #include "update/UpdateSigning.h"
 #include "update/UpdateTestServer.h"
 
@@ -52,13 +55,28 @@ bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds
     return true;
 }
 
+// Whether a window whose name contains Title is on Display now (the display is ours alone).
+bool HasWindowNamed(const std::string& Display, const std::string& Title)
+{
+    const std::string Command = "xwininfo -display " + Display + " -root -tree 2>/dev/null";
+    FILE* Pipe = ::popen(Command.c_str(), "r");
+    if (!Pipe)
+        return false;
+    std::string Output;
+    char Buffer[4096];
+    while (const std::size_t N = std::fread(Buffer, 1, sizeof Buffer, Pipe))
+        Output.append(Buffer, N);
+    ::pclose(Pipe);
+    return Output.find('"' + Title + '"') != std::string::npos;
+}
+
 class ProgramUpdate : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (!GNetworkReady)
             GTEST_SKIP() << "no private network namespace (" << GNetworkError << ")";
-        if (!fs::exists(TPrivateDisplay::SERVER_PROGRAM))
+        if (!fs::exists("/usr/bin/Xvfb"))
             GTEST_SKIP() << "Xvfb is not installed";
 
         // The install folder holds copies: the build tree's programs are never touched.
@@ -66,11 +84,11 @@ protected:
             fs::create_directories(Dir.Path() / Sub);
         fs::copy_file(HALOVANE_EXE, Program());
         fs::copy_file(UPGRADE_STARTER_EXE, Dir.Path() / "install" / "UpgradeStarter");
-        OldProgram = ReadFileBytes(Program());
+        OldProgram = ReadText(Program());
 
         // The new version: a stand-in that notes its start in the fake log.
-        NewProgram = ReadFileBytes(FAKE_TARGET_EXE) + "HVTAGNEW";
-        WriteFileBytes(Dir / "new-program", NewProgram);
+        NewProgram = ReadText(FAKE_TARGET_EXE) + "HVTAGNEW";
+        WriteText(Dir / "new-program", NewProgram);
         std::string Error;
         ASSERT_TRUE(Sha256OfFile(Dir / "new-program", NewSha, Error)) << Error;
     }
@@ -108,7 +126,7 @@ protected:
                 << "[Update]\nServiceUrl=" << Server.BaseUrl() << "\n"
                 << "CaBundle=" << (Server.Folder() / "ca.crt") << "\n";
         }
-        X = std::make_unique<TPrivateDisplay>(Dir.Path() / "xvfb.log");
+        X.emplace(TXvfbServer::Start(1280, 720));
         ASSERT_TRUE(X->Running()) << "Xvfb did not start";
         App = std::make_unique<TChildProcess>(
             Program().string(), std::vector<std::string>{},
@@ -135,16 +153,16 @@ protected:
 
     std::string Logs() const
     {
-        return "\n--- program ---\n" + ReadFileBytes(Dir / "halovane.log") + "--- updater ---\n" +
-               ReadFileBytes(UpdaterLog().string());
+        return "\n--- program ---\n" + ReadText(Dir / "halovane.log") + "--- updater ---\n" +
+               ReadText(UpdaterLog().string());
     }
 
-    TTempDir Dir;
+    TTempFolder Dir;
     TUpdateTestServer Server;
     std::string OldProgram;
     std::string NewProgram;
     std::string NewSha;
-    std::unique_ptr<TPrivateDisplay> X;
+    std::optional<TXvfbServer> X;
     std::unique_ptr<TChildProcess> App; // declared last: ended first
 };
 
@@ -155,7 +173,7 @@ TEST_F(ProgramUpdate, ForcedUpdateAtStartReplacesTheProgramAndStartsTheNewOne)
     Serve(Dir / "new-program");
     StartProgram();
 
-    EXPECT_TRUE(WaitUntil([&] { return X->HasWindowNamed(PROGRESS_TITLE); }, 30s))
+    EXPECT_TRUE(WaitUntil([&] { return HasWindowNamed(X->Display(), PROGRESS_TITLE); }, 30s))
         << "no progress dialog" << Logs();
     ASSERT_TRUE(WaitUntil([&] { return !App->Running(); }, 60s))
         << "the program did not end after the hand-over" << Logs();
@@ -163,14 +181,14 @@ TEST_F(ProgramUpdate, ForcedUpdateAtStartReplacesTheProgramAndStartsTheNewOne)
 
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return ReadFileBytes(UpdaterLog().string()).find("started the new program") !=
+            return ReadText(UpdaterLog().string()).find("started the new program") !=
                    std::string::npos;
         },
         30s))
         << Logs();
-    EXPECT_EQ(ReadFileBytes(Program().string()), NewProgram) << "the new program is in place";
-    EXPECT_EQ(ReadFileBytes(Program().string() + ".bak"), OldProgram) << "the old one is kept";
-    EXPECT_EQ(ReadFileBytes(Dir / "fake.log"), "start NEW\nexit NEW\n");
+    EXPECT_EQ(ReadText(Program().string()), NewProgram) << "the new program is in place";
+    EXPECT_EQ(ReadText(Program().string() + ".bak"), OldProgram) << "the old one is kept";
+    EXPECT_EQ(ReadText(Dir / "fake.log"), "start NEW\nexit NEW\n");
     EXPECT_EQ(Reports(),
               (std::vector<TReport>{
                   {"download_start", "ok"}, {"install_start", "ok"}, {"install_start", "ok"}}));
@@ -181,7 +199,7 @@ TEST_F(ProgramUpdate, TamperedPackageIsNeverStarted)
     // Same size, one byte changed: only the digest tells.
     std::string Tampered = NewProgram;
     Tampered[Tampered.size() / 2] ^= 0x01;
-    WriteFileBytes(Dir / "tampered", Tampered);
+    WriteText(Dir / "tampered", Tampered);
     Serve(Dir / "tampered");
     StartProgram();
 
@@ -199,7 +217,7 @@ TEST_F(ProgramUpdate, TamperedPackageIsNeverStarted)
 
     EXPECT_FALSE(fs::exists(UpdaterLog())) << "the updater was never started";
     EXPECT_FALSE(fs::exists(Dir / "fake.log")) << "the package was never run";
-    EXPECT_EQ(ReadFileBytes(Program().string()), OldProgram);
+    EXPECT_EQ(ReadText(Program().string()), OldProgram);
 }
 
 int main(int argc, char** argv)

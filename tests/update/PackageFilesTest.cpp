@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
+#include "common/TempFolder.h"
 #include "update/PackageFiles.h"
 #include "update/UpdateConfig.h"
 
@@ -81,7 +81,7 @@ TEST(PackageFiles, UpdatesFolderFollowsXdgCacheHome)
 
 TEST(PackageLock, OneHolderAtATime)
 {
-    TTempDir dir;
+    TTempFolder dir;
     const std::string package = dir / "sub/Halovane-1.2.0.new.exe";
     std::string error;
     TPackageLock first;
@@ -111,16 +111,16 @@ TEST(UpdateConfig, ServiceUrlFromOwnSection)
         {"[Update]\nOther=1\n[Next]\nServiceUrl=https://wrong\n", ""},
         {"", ""},
     };
-    TTempDir dir;
+    TTempFolder dir;
     for (const TCase& c : cases) {
-        WriteFileBytes(dir / "config.ini", c.Text);
+        WriteText(dir / "config.ini", c.Text);
         EXPECT_EQ(ReadUpdateServiceUrl(dir / "config.ini"), c.Expected) << c.Text;
     }
     EXPECT_EQ(ReadUpdateServiceUrl(dir / "missing.ini"), "");
 
     TUpdateClientOptions options;
     options.ServiceUrl = "https://built-in";
-    WriteFileBytes(dir / "config.ini", "[Update]\nServiceUrl=https://127.0.0.1:1\n");
+    WriteText(dir / "config.ini", "[Update]\nServiceUrl=https://127.0.0.1:1\n");
     ApplyUpdateConfig(options, dir / "config.ini");
     EXPECT_EQ(options.ServiceUrl, "https://127.0.0.1:1");
     ApplyUpdateConfig(options, dir / "missing.ini");
@@ -129,15 +129,15 @@ TEST(UpdateConfig, ServiceUrlFromOwnSection)
 
 TEST(UpdateConfig, CaBundleOverridesOnlyWhenSet)
 {
-    TTempDir dir;
+    TTempFolder dir;
     TUpdateClientOptions options;
     options.CaBundlePath = "/built/in.pem";
-    WriteFileBytes(dir / "config.ini", "[Update]\nCaBundle=\nServiceUrl=https://127.0.0.1:2\n");
+    WriteText(dir / "config.ini", "[Update]\nCaBundle=\nServiceUrl=https://127.0.0.1:2\n");
     ApplyUpdateConfig(options, dir / "config.ini");
     EXPECT_EQ(options.CaBundlePath, "/built/in.pem") << "an empty key keeps the built-in store";
     EXPECT_EQ(options.ServiceUrl, "https://127.0.0.1:2");
 
-    WriteFileBytes(dir / "config.ini", "[update]\n cabundle = /tmp/test ca.pem \n");
+    WriteText(dir / "config.ini", "[update]\n cabundle = /tmp/test ca.pem \n");
     ApplyUpdateConfig(options, dir / "config.ini");
     EXPECT_EQ(options.CaBundlePath, "/tmp/test ca.pem");
     EXPECT_EQ(options.ServiceUrl, "https://127.0.0.1:2") << "no address in the file keeps it";

@@ -23,7 +23,7 @@ constexpr const char* REPORT_PATH = "/api/client/update-report";
 class UpdateHttps : public ::testing::Test {
 protected:
     TUpdateTestServer Server;
-    TTempDir Work;
+    TTempFolder Work;
 
     TUpdateClient Client() const { return TUpdateClient(Server.ClientOptions()); }
 
@@ -189,7 +189,7 @@ TEST_F(UpdateHttps, DownloadReportsProgressPerBlock)
             },
             error))
             << error;
-        EXPECT_EQ(ReadFileBytes(target), content);
+        EXPECT_EQ(ReadText(target), content);
         ASSERT_GE(calls.size(), 2u);
         EXPECT_EQ(calls.back().first, static_cast<std::int64_t>(content.size()));
         for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -217,7 +217,7 @@ TEST_F(UpdateHttps, FailedDownloadsWriteNoPackage)
     for (const TCase& c : cases) {
         Server.SetRoutes({{"/pkg", c.Route}});
         const std::string target = Work / "pkg.exe";
-        WriteFileBytes(target, "previous package");
+        WriteText(target, "previous package");
         TUpdateClientOptions options = Server.ClientOptions();
         options.DownloadTimeouts.ResponseMs = 1000;
         options.ProgressDownloadTimeouts.ResponseMs = 1000;
@@ -230,7 +230,7 @@ TEST_F(UpdateHttps, FailedDownloadsWriteNoPackage)
             error))
             << c.Name;
         EXPECT_NE(error.find(c.ErrorPart), std::string::npos) << c.Name << ": " << error;
-        EXPECT_EQ(ReadFileBytes(target), "previous package") << c.Name;
+        EXPECT_EQ(ReadText(target), "previous package") << c.Name;
         EXPECT_EQ(std::distance(fs::directory_iterator(Work.Path()), fs::directory_iterator()), 1)
             << c.Name << ": a temporary file was left";
     }
@@ -288,7 +288,7 @@ TEST_F(UpdateHttps, TwoDownloadsOfOnePackageNeverMix)
     succeeded += Client().DownloadFile(Server.BaseUrl() + "/p", target, error) ? 1 : 0;
     other.join();
     EXPECT_EQ(succeeded, 2);
-    const std::string result = ReadFileBytes(target);
+    const std::string result = ReadText(target);
     // One download's whole file, never a mix of both.
     EXPECT_TRUE(result == content || result == std::string(600000, 'a'));
     EXPECT_EQ(std::distance(fs::directory_iterator(Work.Path()), fs::directory_iterator()), 1);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
+#include "common/TempFolder.h"
 #include "update/UpdateClient.h"
 
 namespace {
@@ -15,9 +15,9 @@ constexpr const char* EMPTY_SHA256 =
 
 TEST(VerifyPackage, ChecksExistenceSizeThenDigest)
 {
-    TTempDir dir;
-    WriteFileBytes(dir / "abc.pkg", "abc");
-    WriteFileBytes(dir / "empty.pkg", "");
+    TTempFolder dir;
+    WriteText(dir / "abc.pkg", "abc");
+    WriteText(dir / "empty.pkg", "");
     std::string upper = ABC_SHA256;
     for (char& c : upper) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -51,9 +51,9 @@ TEST(VerifyPackage, ChecksExistenceSizeThenDigest)
 
 TEST(VerifyPackage, SizesAboveFourGibibytesCompareWhole)
 {
-    TTempDir dir;
+    TTempFolder dir;
     const std::string path = dir / "big.pkg";
-    WriteFileBytes(path, "");
+    WriteText(path, "");
     const std::int64_t size = (std::int64_t{1} << 32) + 3; // sparse: no real disk use
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
     std::string error;
@@ -89,7 +89,7 @@ TEST(UpdateClient, NoServiceAddressMeansNoCheck)
 
 TEST(UpdateClient, DownloadRefusesPlainHttp)
 {
-    TTempDir dir;
+    TTempFolder dir;
     const TUpdateClient client(TUpdateClientOptions{});
     std::string error;
     EXPECT_FALSE(client.DownloadFile("http://127.0.0.1:1/p", dir / "p.exe", error));
@@ -100,7 +100,7 @@ TEST(UpdateClient, DownloadRefusesPlainHttp)
 
 TEST(UpdateClient, MissingUpdaterFailsBeforeStartingAnything)
 {
-    TTempDir dir;
+    TTempFolder dir;
     TUpdateClientOptions options;
     options.UpdaterPath = dir / "UpgradeStarter";
     const TUpdateClient client(options);

@@ -22,7 +22,7 @@ TUpdateTestServer::TUpdateTestServer()
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-        const std::string port = ReadFileBytes(FDir / "port");
+        const std::string port = ReadText(FDir / "port");
         if (!port.empty()) {
             FPort = std::stoi(port);
             return;
@@ -63,7 +63,7 @@ TUpdateClientOptions TUpdateTestServer::ClientOptions() const
 
 void TUpdateTestServer::SetRoutes(const nlohmann::json& ARoutes)
 {
-    WriteFileBytes(FDir / "routes.json.tmp", ARoutes.dump());
+    WriteText(FDir / "routes.json.tmp", ARoutes.dump());
     std::filesystem::rename(FDir / "routes.json.tmp", FDir / "routes.json");
 }
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TempDir.h"
+#include "common/TempFolder.h"
 #include "update/UpdateClientOptions.h"
 
 // The test HTTPS server (a Python script) on 127.0.0.1 with its own certificate authority.
@@ -28,10 +28,10 @@ public:
     // Every request received so far, oldest first.
     std::vector<nlohmann::json> Requests() const;
     // The folder holding the certificates and logs.
-    const TTempDir& Folder() const noexcept { return FDir; }
+    const TTempFolder& Folder() const noexcept { return FDir; }
 
 private:
-    TTempDir FDir;
+    TTempFolder FDir;
     int FPid = -1;
     int FPort = 0;
 };

@@ -41,7 +41,7 @@ int WaitBounded(int APid, int ATimeoutMs)
 // and the log the stand-in program writes when it starts and ends.
 class UpgradeStarter : public ::testing::Test {
 protected:
-    TTempDir Root;
+    TTempFolder Root;
     std::string AppDir = Root / "app";
     std::string Updates = Root / "updates";
     std::string Program = Root / "app/Halovane";
@@ -60,12 +60,12 @@ protected:
 
     static std::string Tagged(const std::string& ATag)
     {
-        return ReadFileBytes(FAKE_TARGET_PATH) + "HVTAG" + ATag;
+        return ReadText(FAKE_TARGET_PATH) + "HVTAG" + ATag;
     }
 
     static void MakeTagged(const std::string& APath, const std::string& ATag)
     {
-        WriteFileBytes(APath, Tagged(ATag));
+        WriteText(APath, Tagged(ATag));
         fs::permissions(APath,
                         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     }
@@ -83,7 +83,7 @@ protected:
         return {"--new-exe=" + NewExe, "--app-dir=" + AppDir, "--main-exe=Halovane"};
     }
 
-    std::string FakeLogText() const { return ReadFileBytes(FakeLog); }
+    std::string FakeLogText() const { return ReadText(FakeLog); }
 
     // Waits until the stand-in's log holds ALine.
     bool WaitForLogLine(const std::string& ALine, int ATimeoutMs) const
@@ -112,11 +112,11 @@ TEST_F(UpgradeStarter, ReplacesTheProgramKeepsABackupAndStartsTheNewOne)
         MakeTagged(Program, "OLD");
         fs::remove(FakeLog);
         EXPECT_EQ(RunUpdater(args), 0) << args[0];
-        EXPECT_EQ(ReadFileBytes(Program), Tagged("NEW"));
-        EXPECT_EQ(ReadFileBytes(Program + ".bak"), Tagged("OLD"));
+        EXPECT_EQ(ReadText(Program), Tagged("NEW"));
+        EXPECT_EQ(ReadText(Program + ".bak"), Tagged("OLD"));
         EXPECT_TRUE(fs::status(Program).permissions() != fs::perms::none);
         EXPECT_EQ(FakeLogText(), "start NEW\nexit NEW\n");
-        EXPECT_NE(ReadFileBytes(Updates + "/UpgradeStarter.log").find("started the new program"),
+        EXPECT_NE(ReadText(Updates + "/UpgradeStarter.log").find("started the new program"),
                   std::string::npos);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(AppDir), fs::directory_iterator()), 2)
@@ -136,12 +136,12 @@ TEST_F(UpgradeStarter, PutsTheOldProgramBackWhenTheNewOneDoesNotStart)
     };
     for (const TCase& c : cases) {
         MakeTagged(Program, "OLD");
-        WriteFileBytes(NewExe, c.NewContent);
+        WriteText(NewExe, c.NewContent);
         fs::remove(FakeLog);
         EXPECT_EQ(RunUpdater(ExeArgs()), 4) << c.Name;
-        EXPECT_EQ(ReadFileBytes(Program), Tagged("OLD")) << c.Name;
+        EXPECT_EQ(ReadText(Program), Tagged("OLD")) << c.Name;
         EXPECT_EQ(FakeLogText(), c.ExpectedLog) << c.Name;
-        EXPECT_NE(ReadFileBytes(Updates + "/UpgradeStarter.log").find("old program restored"),
+        EXPECT_NE(ReadText(Updates + "/UpgradeStarter.log").find("old program restored"),
                   std::string::npos);
     }
 }
@@ -172,7 +172,7 @@ TEST_F(UpgradeStarter, GivesUpWithoutChangesWhileTheProgramKeepsRunning)
     std::vector<std::string> args = ExeArgs();
     args.push_back("--wait-timeout-ms=300");
     EXPECT_EQ(RunUpdater(args), 2);
-    EXPECT_EQ(ReadFileBytes(Program), Tagged("OLD"));
+    EXPECT_EQ(ReadText(Program), Tagged("OLD"));
     EXPECT_FALSE(fs::exists(Program + ".bak"));
     ::kill(running, SIGKILL);
     WaitBounded(running, 10000);
@@ -190,7 +190,7 @@ TEST_F(UpgradeStarter, RunsTheInstallerThenRestartsTheProgram)
     };
     const std::string installer = Updates + "/Prismatek-Setup-1.2.0.exe";
     for (const TCase& c : cases) {
-        WriteFileBytes(installer, c.Script);
+        WriteText(installer, c.Script);
         fs::permissions(installer, fs::perms::owner_all);
         fs::remove(FakeLog);
         EXPECT_EQ(
@@ -216,7 +216,7 @@ TEST_F(UpgradeStarter, RefusesIncompleteCommandLines)
     for (const auto& args : cases) {
         EXPECT_EQ(RunUpdater(args), 1) << (args.empty() ? "no arguments" : args.back());
     }
-    EXPECT_EQ(ReadFileBytes(Program), Tagged("OLD"));
+    EXPECT_EQ(ReadText(Program), Tagged("OLD"));
     EXPECT_FALSE(fs::exists(FakeLog));
 }
 
@@ -246,7 +246,7 @@ protected:
     {
         std::string sha;
         std::string error;
-        WriteFileBytes(Root / "announced", AAnnounced);
+        WriteText(Root / "announced", AAnnounced);
         ASSERT_TRUE(Sha256OfFile(Root / "announced", sha, error)) << error;
         for (char& c : sha) {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -266,23 +266,23 @@ protected:
 
 TEST_F(UpdateEndToEnd, AVerifiedPackageReplacesTheProgram)
 {
-    WriteFileBytes(Root / "served", Tagged("NEW"));
+    WriteText(Root / "served", Tagged("NEW"));
     Serve(Root / "served", Tagged("NEW"));
     std::string error;
     ASSERT_TRUE(Install(error)) << error;
     ASSERT_TRUE(WaitForLogLine("exit NEW", 20000)) << FakeLogText();
-    EXPECT_EQ(ReadFileBytes(Program), Tagged("NEW"));
-    EXPECT_EQ(ReadFileBytes(Program + ".bak"), Tagged("OLD"));
+    EXPECT_EQ(ReadText(Program), Tagged("NEW"));
+    EXPECT_EQ(ReadText(Program + ".bak"), Tagged("OLD"));
 }
 
 TEST_F(UpdateEndToEnd, ATamperedPackageIsNeverLaunched)
 {
-    WriteFileBytes(Root / "served", Tagged("BAD")); // same size, other bytes
+    WriteText(Root / "served", Tagged("BAD")); // same size, other bytes
     Serve(Root / "served", Tagged("NEW"));
     std::string error;
     EXPECT_FALSE(Install(error));
     EXPECT_EQ(error, "安装包SHA256校验失败");
-    EXPECT_EQ(ReadFileBytes(Program), Tagged("OLD"));
+    EXPECT_EQ(ReadText(Program), Tagged("OLD"));
     EXPECT_FALSE(fs::exists(FakeLog));
     EXPECT_FALSE(fs::exists(Updates + "/UpgradeStarter.log"));
 }

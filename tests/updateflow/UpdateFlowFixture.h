@@ -14,10 +14,10 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include "common/TempFolder.h"
 #include "dialogs/UpdateProgressForm.h"
 #include "settings/AmbientConfig.h"
 #include "ui/UpdateWorkflow.h"
-#include "update/TempDir.h"
 
 // Failure messages show texts as text.
 inline void PrintTo(const QString& AText, std::ostream* AOut)
@@ -55,9 +55,9 @@ protected:
     {
         std::filesystem::create_directories(AppDir());
         Config.DeviceID.clear();
-        WriteFileBytes(UpdaterPath(), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + UpdaterArgsPath() +
-                                          ".tmp\"\nmv \"" + UpdaterArgsPath() + ".tmp\" \"" +
-                                          UpdaterArgsPath() + "\"\n");
+        WriteText(UpdaterPath(), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + UpdaterArgsPath() +
+                                     ".tmp\"\nmv \"" + UpdaterArgsPath() + ".tmp\" \"" +
+                                     UpdaterArgsPath() + "\"\n");
         std::filesystem::permissions(UpdaterPath(), std::filesystem::perms::owner_all);
     }
 
@@ -104,7 +104,7 @@ protected:
         return WaitUntil([this] { return Flow->RunningWorkers() == 0; }, 60000);
     }
 
-    TTempDir Dir;
+    TTempFolder Dir;
     TAmbientConfig Config{Dir / "config.ini"};
     std::unique_ptr<TUpdateWorkflow> Flow;
     std::vector<TTip> Tips;

@@ -89,7 +89,7 @@ protected:
     std::vector<std::string> UpdaterArgs() const
     {
         std::vector<std::string> Args;
-        std::istringstream In(ReadFileBytes(UpdaterArgsPath()));
+        std::istringstream In(ReadText(UpdaterArgsPath()));
         for (std::string Line; std::getline(In, Line);)
             Args.push_back(Line);
         return Args;
@@ -125,7 +125,7 @@ TEST_F(UpdateWorkflowHttps, ForcedExeUpdateFoundAtStartInstallsWithoutAsking)
     EXPECT_EQ(Forms[0]->pbDownload->value(), 100);
     EXPECT_EQ(Forms[0]->lblDetail->text(), Q("0.3 MB / 0.3 MB  (100%)"));
 
-    EXPECT_EQ(ReadFileBytes(ExePackagePath()), Package);
+    EXPECT_EQ(ReadText(ExePackagePath()), Package);
     EXPECT_EQ(UpdaterArgs(),
               (std::vector<std::string>{"--new-exe=" + ExePackagePath(), "--app-dir=" + AppDir(),
                                         "--main-exe=halovane"}));
@@ -261,7 +261,7 @@ TEST_F(UpdateWorkflowHttps, FailedStepsNeverLaunchThePackage)
         const bool IsExe = std::string(C.Type) == "exe";
         if (C.StalePackage) {
             std::filesystem::create_directories(UpdatesDir());
-            WriteFileBytes(IsExe ? ExePackagePath() : SetupPackagePath(), "STALE");
+            WriteText(IsExe ? ExePackagePath() : SetupPackagePath(), "STALE");
         }
         Flow->StartUpdateInstall(Info);
         ASSERT_TRUE(WaitIdle());
@@ -286,7 +286,7 @@ TEST_F(UpdateWorkflowHttps, FailedStepsNeverLaunchThePackage)
             EXPECT_EQ(Tips, (std::vector<TTip>{{Q(C.TipTitle), Q(C.Text)}}));
         }
         if (C.StalePackage) { // a failed download never replaces or launches the old file
-            EXPECT_EQ(ReadFileBytes(IsExe ? ExePackagePath() : SetupPackagePath()), "STALE");
+            EXPECT_EQ(ReadText(IsExe ? ExePackagePath() : SetupPackagePath()), "STALE");
         }
     }
 }
@@ -305,7 +305,7 @@ TEST_F(UpdateWorkflowHttps, TwoInstallationsNeverWriteOnePackageAtOnce)
 
     EXPECT_EQ(Tips, (std::vector<TTip>{{Q("更新下载失败"), Q("另一个更新正在进行")}}));
     EXPECT_EQ(RequestsTo(PACKAGE_PATH).size(), 1u);
-    EXPECT_EQ(ReadFileBytes(SetupPackagePath()), std::string(Size, 'S'));
+    EXPECT_EQ(ReadText(SetupPackagePath()), std::string(Size, 'S'));
     EXPECT_EQ(UpdaterArgs(),
               (std::vector<std::string>{"--installer=" + SetupPackagePath(),
                                         "--app-dir=" + AppDir(), "--main-exe=halovane"}));

@@ -162,6 +162,13 @@ TXvfbServer::~TXvfbServer()
     Stop();
 }
 
+bool TXvfbServer::Running() noexcept
+{
+    if (FPid > 0 && waitpid(FPid, nullptr, WNOHANG) == FPid)
+        FPid = -1; // ended by itself: reaped here, so Stop has nothing left to do
+    return FPid > 0;
+}
+
 void TXvfbServer::Stop() noexcept
 {
     if (FPid > 0)

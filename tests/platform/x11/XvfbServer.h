@@ -20,6 +20,8 @@ public:
 
     // The display name for clients, such as ":412".
     const std::string& Display() const { return FDisplay; }
+    // Whether the server still runs (it has neither ended by itself nor been stopped).
+    bool Running() noexcept;
     // Terminates the server and waits for it; later calls do nothing.
     void Stop() noexcept;
 
