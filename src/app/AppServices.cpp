@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include <QDialog>
 #include <QGuiApplication>
-#include <QMessageBox>
 
 #include "app/AppDialogs.h"
 #include "app/ApplicationTitle.h"
@@ -14,6 +14,7 @@
 #include "platform/x11/DisplaySession.h"
 #include "platform/x11/ScreenGrabberFactory.h"
 #include "platform/x11/X11HotKey.h"
+#include "ui/Notice.h"
 #include "ui/QtPictureLoader.h"
 
 namespace {
@@ -44,9 +45,7 @@ TMainFormSetup MakeSetup()
 
 void ShowPlainNotice(const QString& Text)
 {
-    auto* Box = new QMessageBox(QMessageBox::NoIcon, ApplicationTitle(), Text);
-    Box->setAttribute(Qt::WA_DeleteOnClose);
-    Box->show();
+    ShowNonModalNotice(ApplicationTitle(), Text);
 }
 
 TMainFormServices MakeServices(TAmbientConfig& Config)

@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 
@@ -15,6 +14,7 @@
 #include "ui/FrameLoop.h"
 #include "ui/Icons.h"
 #include "ui/MainForm.h"
+#include "ui/Notice.h"
 
 namespace {
 
@@ -28,20 +28,14 @@ QString Text(const char* Key, const char* Default)
     return QString::fromStdString(GetText(Key, Default));
 }
 
-// A plain message box centred on the screen that does not wait for the user.
-void ShowNonModalNotice(const QString& Text)
-{
-    auto* Box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Halovane"), Text);
-    Box->setAttribute(Qt::WA_DeleteOnClose);
-    Box->show();
-}
-
 } // namespace
 
 void TfrmMain::BuildTrayIcon()
 {
     if (!FShowNotice)
-        FShowNotice = ShowNonModalNotice;
+        FShowNotice = [](const QString& Text) {
+            ShowNonModalNotice(QStringLiteral("Halovane"), Text);
+        };
 
     pmTrayIcon = new QMenu(this);
     pmTrayIcon->setObjectName(QStringLiteral("pmTrayIcon"));
