@@ -7,12 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -45,49 +39,6 @@ protected:
 
 private:
     std::function<int()> FScript;
-};
-
-// The controller's side on 127.0.0.1: a socket on a free port that reads what the window sends.
-class TControllerSocket {
-public:
-    TControllerSocket()
-    {
-        FSocket = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in A{};
-        A.sin_family = AF_INET;
-        A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0)
-            throw std::runtime_error("cannot bind a loopback UDP port");
-        socklen_t Len = sizeof A;
-        ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&A), &Len);
-        FPort = ntohs(A.sin_port);
-        timeval Wait{0, 200000};
-        ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &Wait, sizeof Wait);
-    }
-    ~TControllerSocket() { ::close(FSocket); }
-    TControllerSocket(const TControllerSocket&) = delete;
-    TControllerSocket& operator=(const TControllerSocket&) = delete;
-
-    std::uint16_t Port() const noexcept { return FPort; }
-
-    // Every valid frame that arrives until the line has been quiet for 200 ms.
-    std::vector<TProtocolPacket> Receive()
-    {
-        std::vector<TProtocolPacket> Result;
-        std::uint8_t Buffer[2048];
-        for (;;) {
-            const ssize_t N = ::recv(FSocket, Buffer, sizeof Buffer, 0);
-            if (N <= 0)
-                return Result;
-            TProtocolPacket P;
-            if (TProtocol::ParsePacket({Buffer, static_cast<std::size_t>(N)}, P))
-                Result.push_back(P);
-        }
-    }
-
-private:
-    int FSocket = -1;
-    std::uint16_t FPort = 0;
 };
 
 // Records what the window hands the settings dialog.
@@ -137,7 +88,7 @@ protected:
         return Result;
     }
 
-    TControllerSocket FController;
+    TLoopbackPort FController;
     TDialogVisit FVisit;
     int FHotkeyRegistrations = 0;
 };

@@ -5,12 +5,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QTest>
 
+#include "devicelink/Protocol.h"
 #include "i18n/Language.h"
 #include "platform/null/NullAudioBackend.h"
 #include "platform/null/NullScreenGrabber.h"
@@ -27,6 +29,22 @@ TLoopbackPort::TLoopbackPort()
     socklen_t Len = sizeof A;
     ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&A), &Len);
     FPort = ntohs(A.sin_port);
+    timeval Wait{0, 200000};
+    ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &Wait, sizeof Wait);
+}
+
+std::vector<TProtocolPacket> TLoopbackPort::Receive()
+{
+    std::vector<TProtocolPacket> Result;
+    std::uint8_t Buffer[2048];
+    for (;;) {
+        const ssize_t N = ::recv(FSocket, Buffer, sizeof Buffer, 0);
+        if (N <= 0)
+            return Result;
+        TProtocolPacket P;
+        if (TProtocol::ParsePacket({Buffer, static_cast<std::size_t>(N)}, P))
+            Result.push_back(P);
+    }
 }
 
 TLoopbackPort::~TLoopbackPort()

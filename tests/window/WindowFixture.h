@@ -11,13 +11,15 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "devicelink/ProtocolPacket.h"
 #include "engine/ScreenGrabber.h"
 #include "settings/AmbientConfig.h"
 #include "settings/Color.h"
 #include "ui/MainForm.h"
 #include "ui/StyledButton.h"
 
-// A UDP socket on 127.0.0.1 that owns a free port, so the window's frames go nowhere else.
+// A UDP socket on 127.0.0.1 that owns a free port, so the window's frames go nowhere else;
+// it plays the controller's side and can read what the window sent.
 class TLoopbackPort {
 public:
     TLoopbackPort();
@@ -25,6 +27,8 @@ public:
     TLoopbackPort(const TLoopbackPort&) = delete;
     TLoopbackPort& operator=(const TLoopbackPort&) = delete;
     std::uint16_t Port() const noexcept { return FPort; }
+    // Every valid frame that arrives until the line has been quiet for 200 ms.
+    std::vector<TProtocolPacket> Receive();
 
 private:
     int FSocket = -1;
