@@ -1,5 +1,7 @@
 #include "devicelink/SimProcess.h"
 
+#include "common/ChildProcessEnd.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -92,16 +94,7 @@ std::string TSimProcess::Stop()
         ReadUntil(FOut, FBuffered, std::chrono::seconds(5), [](const std::string& T) {
             return T.find("halovane-sim: ") != std::string::npos;
         });
-        int Status = 0;
-        const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (::waitpid(FPid, &Status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > End) {
-                ::kill(FPid, SIGKILL);
-                ::waitpid(FPid, &Status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        WaitChild(FPid, 5000);
         FPid = -1;
     }
     if (FOut >= 0) {

@@ -1,5 +1,7 @@
 #include "NetnsLab.h"
 
+#include "common/ChildProcessEnd.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -120,17 +122,7 @@ void TNetnsLab::StopController()
 {
     if (FSim < 0)
         return;
-    ::kill(FSim, SIGTERM);
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    int Status = 0;
-    while (::waitpid(FSim, &Status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > Deadline) {
-            ::kill(FSim, SIGKILL);
-            ::waitpid(FSim, &Status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    EndChild(FSim, 3000);
     FSim = -1;
 }
 

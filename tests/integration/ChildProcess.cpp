@@ -1,5 +1,7 @@
 #include "integration/ChildProcess.h"
 
+#include "common/ChildProcessEnd.h"
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -57,16 +59,6 @@ void TChildProcess::Stop()
 {
     if (FPid <= 0)
         return;
-    ::kill(FPid, SIGTERM);
-    for (int i = 0; i < 60; ++i) {
-        int Status = 0;
-        if (::waitpid(FPid, &Status, WNOHANG) == FPid) {
-            FPid = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(FPid, SIGKILL);
-    ::waitpid(FPid, nullptr, 0);
+    EndChild(FPid, 3000);
     FPid = -1;
 }

@@ -1,5 +1,7 @@
 #include "UpdateTestServer.h"
 
+#include "common/ChildProcessEnd.h"
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -41,10 +43,7 @@ TUpdateTestServer::TUpdateTestServer()
 
 TUpdateTestServer::~TUpdateTestServer()
 {
-    if (FPid > 0) {
-        ::kill(FPid, SIGTERM);
-        ::waitpid(FPid, nullptr, 0);
-    }
+    EndChild(FPid, 3000);
 }
 
 std::string TUpdateTestServer::BaseUrl() const

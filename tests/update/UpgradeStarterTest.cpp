@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include "UpdateTestServer.h"
+#include "common/ChildProcessEnd.h"
 #include "update/PackageFiles.h"
 #include "update/ProcessSpawn.h"
 #include "update/UpdateClient.h"
@@ -20,22 +21,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr int UPDATER_TIMEOUT_MS = 30000;
-
-// Waits for a child with a bound; kills it when the bound passes. Its exit code, or -1.
-int WaitBounded(int APid, int ATimeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
-    int status = 0;
-    while (::waitpid(APid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(APid, SIGKILL);
-            ::waitpid(APid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // A throw-away installation: app/Halovane (tagged OLD), a new version (tagged NEW) in updates/,
 // and the log the stand-in program writes when it starts and ends.
@@ -75,7 +60,7 @@ protected:
         std::string error;
         const int pid = SpawnDetached(UPGRADE_STARTER_PATH, AArgs, {}, error);
         EXPECT_GT(pid, 0) << error;
-        return pid > 0 ? WaitBounded(pid, UPDATER_TIMEOUT_MS) : -1;
+        return pid > 0 ? WaitChild(pid, UPDATER_TIMEOUT_MS) : -1;
     }
 
     std::vector<std::string> ExeArgs() const
@@ -157,7 +142,7 @@ TEST_F(UpgradeStarter, WaitsUntilTheRunningProgramHasEnded)
 
     EXPECT_EQ(RunUpdater(ExeArgs()), 0);
     EXPECT_EQ(FakeLogText(), "start OLD\nexit OLD\nstart NEW\nexit NEW\n");
-    EXPECT_EQ(WaitBounded(running, 10000), 0);
+    EXPECT_EQ(WaitChild(running, 10000), 0);
 }
 
 TEST_F(UpgradeStarter, GivesUpWithoutChangesWhileTheProgramKeepsRunning)
@@ -175,7 +160,7 @@ TEST_F(UpgradeStarter, GivesUpWithoutChangesWhileTheProgramKeepsRunning)
     EXPECT_EQ(ReadText(Program), Tagged("OLD"));
     EXPECT_FALSE(fs::exists(Program + ".bak"));
     ::kill(running, SIGKILL);
-    WaitBounded(running, 10000);
+    WaitChild(running, 10000);
 }
 
 TEST_F(UpgradeStarter, RunsTheInstallerThenRestartsTheProgram)

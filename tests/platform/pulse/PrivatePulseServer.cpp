@@ -41,33 +41,6 @@ std::vector<char*> Pointers(std::vector<std::string>& Strings)
 
 } // namespace
 
-int WaitChild(pid_t Child, int TimeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-    for (;;) {
-        int status = 0;
-        const pid_t r = waitpid(Child, &status, WNOHANG);
-        if (r == Child)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (r < 0 && errno != EINTR)
-            return -1;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(Child, SIGKILL);
-            waitpid(Child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-void EndChild(pid_t Child, int GraceMs)
-{
-    if (Child <= 0)
-        return;
-    kill(Child, SIGTERM);
-    WaitChild(Child, GraceMs);
-}
-
 TPrivatePulseServer::TPrivatePulseServer()
 {
     std::string templ = (std::filesystem::temp_directory_path() / "halovane-pulse-XXXXXX").string();

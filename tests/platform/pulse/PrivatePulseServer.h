@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ChildProcessEnd.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -39,9 +41,3 @@ private:
     pid_t FServer = -1;
     std::vector<pid_t> FPlayers;
 };
-
-// Ends Child: SIGTERM, then SIGKILL if it has not ended within Grace milliseconds; reaps it.
-void EndChild(pid_t Child, int GraceMs);
-// Waits up to TimeoutMs for Child to end; its exit status, or -1 when it was killed for taking
-// too long.
-int WaitChild(pid_t Child, int TimeoutMs);

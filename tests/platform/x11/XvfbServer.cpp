@@ -1,5 +1,7 @@
 #include "platform/x11/XvfbServer.h"
 
+#include "common/ChildProcessEnd.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -40,15 +42,6 @@ bool WaitFor(pid_t Pid, int TimeoutMs, int* Status = nullptr)
         if (std::chrono::steady_clock::now() >= end)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-void Terminate(pid_t Pid) noexcept
-{
-    kill(Pid, SIGTERM);
-    if (!WaitFor(Pid, 3000)) {
-        kill(Pid, SIGKILL);
-        WaitFor(Pid, 3000);
     }
 }
 
@@ -136,7 +129,7 @@ TXvfbServer TXvfbServer::Start(int Width, int Height, const std::vector<std::str
             close(devNull);
             return TXvfbServer(pid, ":" + num);
         }
-        Terminate(pid);
+        EndChild(pid, 3000);
     }
     close(devNull);
     throw std::runtime_error("could not start Xvfb on a free display");
@@ -172,7 +165,7 @@ bool TXvfbServer::Running() noexcept
 void TXvfbServer::Stop() noexcept
 {
     if (FPid > 0)
-        Terminate(FPid);
+        EndChild(FPid, 3000);
     FPid = -1;
 }
 
@@ -196,7 +189,7 @@ bool RunOnDisplay(const std::string& Display, const std::vector<std::string>& Ar
         return false;
     int status = 0;
     if (!WaitFor(pid, TimeoutMs, &status)) {
-        Terminate(pid);
+        EndChild(pid, 3000);
         return false;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
