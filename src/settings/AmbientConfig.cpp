@@ -1,10 +1,7 @@
 #include "settings/AmbientConfig.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "settings/AppConstants.h"
@@ -24,6 +21,10 @@ constexpr std::int32_t kSyncModeMax = 4;
 constexpr std::int32_t kSolidBrightnessMin = 50;
 constexpr std::int32_t kSolidBrightnessMax = 100;
 constexpr std::int32_t kPortMax = 65535;
+constexpr std::int32_t kLedCountMin = 0;
+constexpr std::int32_t kLedCountMax = 99;
+constexpr std::int32_t kSectionMin = 1;
+constexpr std::int32_t kSectionMax = 5;
 
 std::string SubIndexKey(std::size_t i)
 {
@@ -32,6 +33,14 @@ std::string SubIndexKey(std::size_t i)
 std::string CustColorKey(std::size_t i)
 {
     return "CustColors_" + std::to_string(i);
+}
+
+// An integer that must lie in AMin..AMax; anything else keeps the current value.
+std::int32_t ReadInRange(const TIniFile& ini, const char* section, const char* key,
+                         std::int32_t current, std::int32_t min, std::int32_t max)
+{
+    const auto value = ini.ReadInteger(section, key, current);
+    return value >= min && value <= max ? value : current;
 }
 
 // Colours are stored as the signed decimal of 0x00BBGGRR; only the low 24 bits are a colour.
@@ -86,17 +95,14 @@ void TAmbientConfig::ResetDefaults()
 void TAmbientConfig::Load()
 {
     EnsureConfigMigrated(FFileName);
-    const auto path = GetConfigPath(FFileName);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    // A file that is there but cannot be read throws: running on the defaults would send to
+    // the built-in address and a later save would overwrite the user's file.
+    const TIniFile ini(GetConfigPath(FFileName));
+    if (!ini.Existed()) {
         Save(); // first start: every key with its default
         return;
     }
-    try {
-        LoadFrom(TIniFile(path));
-    } catch (const std::runtime_error&) {
-        // An unreadable file leaves the defaults; the next save reports the problem.
-    }
+    LoadFrom(ini);
 }
 
 void TAmbientConfig::LoadFrom(const TIniFile& AIni)
@@ -112,10 +118,12 @@ void TAmbientConfig::LoadFrom(const TIniFile& AIni)
     HasIndicator = AIni.ReadBool(kDevice, "HasIndicator", HasIndicator);
     IndicatorEnabled = AIni.ReadBool(kDevice, "IndicatorEnabled", IndicatorEnabled);
     IndicatorColor = ReadColor(AIni, kDevice, "IndicatorColor", IndicatorColor);
-    LEDCountLeft = AIni.ReadInteger(kLed, "Left", LEDCountLeft);
-    LEDCountTop = AIni.ReadInteger(kLed, "Top", LEDCountTop);
-    LEDCountRight = AIni.ReadInteger(kLed, "Right", LEDCountRight);
-    LEDCountBottom = AIni.ReadInteger(kLed, "Bottom", LEDCountBottom);
+    // Counts the settings dialog could not have stored (its bounds are 0..99 a side) keep
+    // their defaults: larger strips cannot be driven, and would not fit one frame.
+    LEDCountLeft = ReadInRange(AIni, kLed, "Left", LEDCountLeft, kLedCountMin, kLedCountMax);
+    LEDCountTop = ReadInRange(AIni, kLed, "Top", LEDCountTop, kLedCountMin, kLedCountMax);
+    LEDCountRight = ReadInRange(AIni, kLed, "Right", LEDCountRight, kLedCountMin, kLedCountMax);
+    LEDCountBottom = ReadInRange(AIni, kLed, "Bottom", LEDCountBottom, kLedCountMin, kLedCountMax);
     const auto direction =
         AIni.ReadInteger(kLed, "Direction", static_cast<std::int32_t>(Direction));
     Direction = static_cast<TStripDirection>(static_cast<std::uint32_t>(direction) & 0xFFu);
@@ -128,7 +136,9 @@ void TAmbientConfig::LoadFrom(const TIniFile& AIni)
         std::clamp(AIni.ReadInteger(kDisplay, "SolidColorBrightness", SolidColorBrightness),
                    kSolidBrightnessMin, kSolidBrightnessMax);
     VisualizerMode = AIni.ReadInteger(kDisplay, "VisualizerMode", VisualizerMode);
-    SectionIndex = AIni.ReadInteger(kDisplay, "SectionIndex", SectionIndex);
+    // Only the five sections exist; the section also indexes SectionSubIndex.
+    SectionIndex =
+        ReadInRange(AIni, kDisplay, "SectionIndex", SectionIndex, kSectionMin, kSectionMax);
     for (std::size_t i = 0; i < SectionSubIndex.size(); ++i) {
         SectionSubIndex[i] = AIni.ReadInteger(kDisplay, SubIndexKey(i), SectionSubIndex[i]);
     }
@@ -152,14 +162,9 @@ void TAmbientConfig::LoadFrom(const TIniFile& AIni)
 void TAmbientConfig::Save() const
 {
     EnsureConfigDirectory();
-    const auto path = GetConfigPath(FFileName);
-    TIniFile ini;
-    try {
-        ini = TIniFile(path);
-    } catch (const std::runtime_error&) {
-        // Writing over a file we could not read would lose its other lines.
-        throw std::runtime_error("Unable to write to " + path);
-    }
+    // Throws when the file is there but cannot be read: writing over it would lose its other
+    // lines.
+    TIniFile ini(GetConfigPath(FFileName));
     SaveTo(ini);
     ini.UpdateFile();
 }

@@ -21,8 +21,12 @@ public:
     // Sets every field to its default; the edge colour scheme is left alone.
     void ResetDefaults();
     // Reads config.ini (migrating a legacy file first; writing defaults when none exists).
+    // Throws TIniFileError when the file is there but is no regular file or cannot be read
+    // or decoded, and when the first start cannot write it.
     void Load();
-    // Writes every key atomically; throws std::runtime_error("Unable to write to <path>").
+    // Writes every key atomically, keeping the file's other lines, encoding and line ends;
+    // throws TIniFileError ("Unable to read <path>" when the old file cannot be read,
+    // "Unable to write to <path>").
     void Save() const;
     // Reads every key from an INI file already in memory, with the clamps of Load.
     void LoadFrom(const TIniFile& AIni);

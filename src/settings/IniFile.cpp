@@ -1,13 +1,18 @@
 #include "settings/IniFile.h"
 
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -86,24 +91,327 @@ std::string OneLine(std::string_view s)
     return out;
 }
 
+constexpr std::string_view kTempSuffix = ".tmp";
+// A temporary file this old is left over from a write that never finished.
+constexpr auto kStaleTemporaryAge = std::chrono::minutes(1);
+constexpr int kMaxLinks = 40;
+
+std::string FaultText(TIniFileFault fault, const std::string& path)
+{
+    switch (fault) {
+    case TIniFileFault::ifNotAFile:
+        return "Unable to read " + path + ": not a regular file";
+    case TIniFileFault::ifUndecodable:
+        return "Unable to read " + path + ": not UTF-8 or UTF-16 text";
+    case TIniFileFault::ifUnwritable:
+        return "Unable to write to " + path;
+    case TIniFileFault::ifUnreadable:
+        break;
+    }
+    return "Unable to read " + path;
+}
+
+// Owns a file descriptor.
+class TFd {
+public:
+    explicit TFd(int AFd) : FFd(AFd) {}
+    ~TFd()
+    {
+        if (FFd >= 0) {
+            ::close(FFd);
+        }
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const noexcept { return FFd; }
+    // Closes now; false when the close reported an error (a write that did not land).
+    bool Close()
+    {
+        const int fd = FFd;
+        FFd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int FFd;
+};
+
+bool WriteAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const auto n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Reads a file that was a regular file a moment ago. Opened without blocking and checked
+// again on the open descriptor, so a pipe put in its place cannot hang the reader.
+std::optional<TIniFileFault> ReadRegularFile(const fs::path& path, std::string& bytes)
+{
+    TFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.Get() < 0) {
+        return TIniFileFault::ifUnreadable;
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) {
+        return TIniFileFault::ifUnreadable;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return TIniFileFault::ifNotAFile;
+    }
+    char buffer[16384];
+    for (;;) {
+        const auto n = ::read(file.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return TIniFileFault::ifUnreadable;
+        }
+        if (n == 0) {
+            return std::nullopt;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// UTF-16 after its byte-order mark into UTF-8; false for an odd byte count or a lone
+// surrogate.
+bool DecodeUtf16(std::string_view bytes, bool bigEndian, std::string& text)
+{
+    if (bytes.size() % 2 != 0) {
+        return false;
+    }
+    const auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<char32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    text.clear();
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 3 >= bytes.size()) {
+                return false;
+            }
+            const char32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return false;
+            }
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        AppendUtf8(text, c);
+    }
+    return true;
+}
+
+// The next code point of UTF-8 text; U+FFFD (one byte consumed) for a malformed sequence.
+char32_t NextUtf8(std::string_view text, std::size_t& i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    char32_t c = 0;
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        c = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        c = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        c = lead & 0x07;
+    }
+    if (length == 0 || i + length > text.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kShortest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += length;
+    return c;
+}
+
+// UTF-8 text as UTF-16 with its byte-order mark; malformed bytes become U+FFFD.
+std::string EncodeUtf16(std::string_view text, bool bigEndian)
+{
+    std::string out;
+    out.reserve(2 + text.size() * 2);
+    const auto put = [&](char32_t u) {
+        const auto hi = static_cast<char>((u >> 8) & 0xFF);
+        const auto lo = static_cast<char>(u & 0xFF);
+        out.push_back(bigEndian ? hi : lo);
+        out.push_back(bigEndian ? lo : hi);
+    };
+    put(0xFEFF);
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = NextUtf8(text, i);
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
+// The file's bytes as text: UTF-16 with a byte-order mark is decoded to UTF-8; anything else
+// is kept byte for byte (UTF-8, or a Windows 8-bit code page). False for bytes that are no
+// text: broken UTF-16, or NUL bytes (UTF-16 without its mark, or a binary file).
+bool DecodeFile(std::string_view bytes, std::string& text, TIniEncoding& encoding)
+{
+    encoding = TIniEncoding::ieUtf8;
+    if (bytes.size() >= 2 &&
+        (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
+        encoding = bytes[0] == '\xFF' ? TIniEncoding::ieUtf16LE : TIniEncoding::ieUtf16BE;
+        if (!DecodeUtf16(bytes.substr(2), encoding == TIniEncoding::ieUtf16BE, text)) {
+            return false;
+        }
+    } else {
+        text.assign(bytes);
+    }
+    return text.find('\0') == std::string::npos;
+}
+
+// The style of the first line end in the text; LF when there is none.
+TIniLineEnd FirstLineEnd(std::string_view text)
+{
+    const auto at = text.find_first_of("\r\n");
+    if (at == std::string_view::npos || text[at] == '\n') {
+        return TIniLineEnd::leLf;
+    }
+    return at + 1 < text.size() && text[at + 1] == '\n' ? TIniLineEnd::leCrLf : TIniLineEnd::leCr;
+}
+
+// The file a path names once symbolic links in its last part are followed; false for a
+// loop. A dangling link gives the path it points to.
+bool ResolveLinks(fs::path path, fs::path& resolved)
+{
+    for (int i = 0; i < kMaxLinks; ++i) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec))) {
+            resolved = path;
+            return true;
+        }
+        const auto link = fs::read_symlink(path, ec);
+        if (ec) {
+            return false;
+        }
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return false;
+}
+
+std::string TempPrefix(const std::string& name)
+{
+    return "." + name + ".";
+}
+
+// Removes the temporary files of writes to NAME that were cut off (killed, power lost):
+// ".NAME.<hex>.tmp" in the same folder, older than a running write could be.
+void RemoveStaleTemporaries(const fs::path& folder, const std::string& name)
+{
+    const auto prefix = TempPrefix(name);
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto entry = it->path().filename().string();
+        if (entry.size() <= prefix.size() + kTempSuffix.size() ||
+            entry.compare(0, prefix.size(), prefix) != 0 ||
+            !std::string_view(entry).ends_with(kTempSuffix)) {
+            continue;
+        }
+        const auto tag = std::string_view(entry).substr(
+            prefix.size(), entry.size() - prefix.size() - kTempSuffix.size());
+        if (tag.size() > 16 || tag.find_first_not_of("0123456789abcdef") != std::string::npos) {
+            continue;
+        }
+        std::error_code entryEc;
+        if (!fs::is_regular_file(it->symlink_status(entryEc)) || entryEc) {
+            continue;
+        }
+        const auto written = fs::last_write_time(it->path(), entryEc);
+        if (!entryEc && now - written >= kStaleTemporaryAge) {
+            fs::remove(it->path(), entryEc);
+        }
+    }
+}
+
 } // namespace
+
+TIniFileError::TIniFileError(TIniFileFault AFault, const fs::path& APath)
+    : std::runtime_error(FaultText(AFault, APath.string())), FFault(AFault), FPath(APath.string())
+{
+}
 
 TIniFile::TIniFile(fs::path APath) : FPath(std::move(APath))
 {
     std::error_code ec;
     const auto status = fs::status(FPath, ec);
-    if (!fs::exists(status) || !fs::is_regular_file(status)) {
-        return; // nothing to read; a folder or device in its place fails at UpdateFile
+    if (status.type() == fs::file_type::not_found) {
+        return; // a new file
     }
-    std::ifstream in(FPath, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("Unable to read " + FPath.string());
+    if (ec) {
+        throw TIniFileError(TIniFileFault::ifUnreadable, FPath);
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        throw std::runtime_error("Unable to read " + FPath.string());
+    if (!fs::is_regular_file(status)) {
+        throw TIniFileError(TIniFileFault::ifNotAFile, FPath);
+    }
+    std::string bytes;
+    const auto fault = ReadRegularFile(FPath, bytes);
+    if (fault) {
+        throw TIniFileError(*fault, FPath);
+    }
+    std::string text;
+    if (!DecodeFile(bytes, text, FEncoding)) {
+        throw TIniFileError(TIniFileFault::ifUndecodable, FPath);
     }
     SetText(text);
+    FExisted = true;
 }
 
 TIniFile TIniFile::FromText(std::string_view AText)
@@ -116,20 +424,28 @@ TIniFile TIniFile::FromText(std::string_view AText)
 void TIniFile::SetText(std::string_view AText)
 {
     FLines.clear();
-    FCrLf = false;
     FBom = AText.substr(0, kBom.size()) == kBom;
     if (FBom) {
         AText.remove_prefix(kBom.size());
     }
+    FLineEnd = FirstLineEnd(AText);
+    // A file with bare CR line ends splits at any line end; the others keep a stray CR
+    // inside its line, as they always did.
+    const std::string_view breaks = FLineEnd == TIniLineEnd::leCr ? "\r\n" : "\n";
     while (!AText.empty()) {
-        const auto nl = AText.find('\n');
-        auto line = AText.substr(0, nl);
-        if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') {
+        const auto at = AText.find_first_of(breaks);
+        auto line = AText.substr(0, at);
+        std::size_t next = at == std::string_view::npos ? AText.size() : at + 1;
+        if (at != std::string_view::npos && AText[at] == '\r' && next < AText.size() &&
+            AText[next] == '\n') {
+            ++next;
+        }
+        if (FLineEnd != TIniLineEnd::leCr && at != std::string_view::npos && !line.empty() &&
+            line.back() == '\r') {
             line.remove_suffix(1);
-            FCrLf = true;
         }
         FLines.emplace_back(line);
-        AText = nl == std::string_view::npos ? std::string_view{} : AText.substr(nl + 1);
+        AText.remove_prefix(next);
     }
 }
 
@@ -356,7 +672,9 @@ bool TIniFile::ValueExists(std::string_view ASection, std::string_view AKey) con
 
 std::string TIniFile::ToText() const
 {
-    const std::string_view eol = FCrLf ? "\r\n" : "\n";
+    const std::string_view eol = FLineEnd == TIniLineEnd::leCrLf ? "\r\n"
+                                 : FLineEnd == TIniLineEnd::leCr ? "\r"
+                                                                 : "\n";
     std::string text;
     if (FBom) {
         text += kBom;
@@ -368,6 +686,14 @@ std::string TIniFile::ToText() const
     return text;
 }
 
+std::string TIniFile::ToBytes() const
+{
+    if (FEncoding == TIniEncoding::ieUtf8) {
+        return ToText();
+    }
+    return EncodeUtf16(ToText(), FEncoding == TIniEncoding::ieUtf16BE);
+}
+
 void TIniFile::UpdateFile() const
 {
     SaveAs(FPath);
@@ -375,35 +701,58 @@ void TIniFile::UpdateFile() const
 
 void TIniFile::SaveAs(const fs::path& APath) const
 {
-    const auto fail = [&APath] {
-        throw std::runtime_error("Unable to write to " + APath.string());
-    };
-    const auto folder = APath.has_parent_path() ? APath.parent_path() : fs::path(".");
+    const auto fail = [&APath] { throw TIniFileError(TIniFileFault::ifUnwritable, APath); };
+    // A linked file is replaced where it really lies, so the link stays a link.
+    fs::path target;
+    if (!ResolveLinks(APath, target)) {
+        fail();
+    }
+    const auto folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const auto name = target.filename().string();
+    RemoveStaleTemporaries(folder, name);
+
     std::random_device entropy;
     const auto tag = (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
     char hex[17];
     const auto [hexEnd, hexEc] = std::to_chars(hex, hex + sizeof hex, tag, 16);
     (void)hexEc;
     const auto temp =
-        folder / ("." + APath.filename().string() + "." + std::string(hex, hexEnd) + ".tmp");
+        folder / (TempPrefix(name) + std::string(hex, hexEnd) + std::string(kTempSuffix));
 
-    std::error_code ec;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
+    TFd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (file.Get() < 0) {
+        fail();
+    }
+    const auto removeTemp = [&temp] {
+        std::error_code ec;
+        fs::remove(temp, ec);
+    };
+    // The old file's permissions (a private 0600 file stays private) and, where we may, its
+    // owner.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (::fchmod(file.Get(), old.st_mode & 07777) != 0) {
+            removeTemp();
             fail();
         }
-        const auto text = ToText();
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temp, ec);
-            fail();
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            (void)::fchown(file.Get(), old.st_uid, old.st_gid);
         }
     }
-    fs::rename(temp, APath, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    // On the disk before the rename: a power cut can leave the old file or the new one,
+    // never an empty one.
+    if (!WriteAll(file.Get(), ToBytes()) || ::fsync(file.Get()) != 0 || !file.Close()) {
+        removeTemp();
         fail();
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        removeTemp();
+        fail();
+    }
+    // The rename itself lasts once the folder is on the disk; a folder that cannot be synced
+    // (some file systems refuse) still holds a whole file.
+    TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) {
+        (void)::fsync(dir.Get());
     }
 }

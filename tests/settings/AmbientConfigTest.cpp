@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -169,6 +171,9 @@ TEST_F(AmbientConfigTest, LoadAppliesClampsRangesAndNumberRules)
     const Field indicator = [](const TAmbientConfig& c) { return c.HasIndicator ? 1 : 0; };
     const Field indColor = [](const TAmbientConfig& c) { return c.IndicatorColor; };
     const Field left = [](const TAmbientConfig& c) { return c.LEDCountLeft; };
+    const Field top = [](const TAmbientConfig& c) { return c.LEDCountTop; };
+    const Field bottom = [](const TAmbientConfig& c) { return c.LEDCountBottom; };
+    const Field section = [](const TAmbientConfig& c) { return c.SectionIndex; };
     struct Case {
         const char* section;
         const char* key;
@@ -195,6 +200,18 @@ TEST_F(AmbientConfigTest, LoadAppliesClampsRangesAndNumberRules)
         {"Device", "IndicatorColor", "-1", indColor, 0xFFFFFF},
         {"led", "LEFT", "$10", left, 16},
         {"LED", "Left", "ten", left, 20},
+        {"LED", "Left", "500000000", left, 20},
+        {"LED", "Left", "-5", left, 20},
+        {"LED", "Left", "100", left, 20},
+        {"LED", "Left", "99", left, 99},
+        {"LED", "Top", "2147483647", top, 33},
+        {"LED", "Top", "0", top, 0},
+        {"LED", "Bottom", "-2147483648", bottom, 37},
+        {"Display", "SectionIndex", "0", section, 1},
+        {"Display", "SectionIndex", "6", section, 1},
+        {"Display", "SectionIndex", "99999", section, 1},
+        {"Display", "SectionIndex", "-2147483648", section, 1},
+        {"Display", "SectionIndex", "5", section, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
@@ -251,21 +268,117 @@ TEST_F(AmbientConfigTest, SaveKeepsForeignLinesAndUpdatesKeysInPlace)
     EXPECT_EQ(reread.Brightness, 0.73);
 }
 
-TEST_F(AmbientConfigTest, ConfigPathThatIsAFolderCannotBeWritten)
+TEST_F(AmbientConfigTest, AFileThatCannotBeUsedStopsTheLoadAndIsLeftAlone)
 {
-    fs::create_directories(FAppData.ConfigFile() / "inside");
-    TAmbientConfig config;
-    config.Load(); // not a file: the defaults stand
-    EXPECT_EQ(config.LEDCountTop, 33);
-    try {
-        config.Save();
-        FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), WriteError());
+    const auto path = FAppData.ConfigFile();
+    const auto folder = path.parent_path();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        TIniFileFault fault;
+    };
+    const std::vector<Case> cases = {
+        {"folder", [&] { fs::create_directories(path / "inside"); }, TIniFileFault::ifNotAFile},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, TIniFileFault::ifNotAFile},
+        {"odd UTF-16", [&] { WriteFileText(path, "\xFF\xFE[\0L\0E\0D\0]\0x"); },
+         TIniFileFault::ifUndecodable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.make();
+        const auto type = fs::symlink_status(path).type();
+        TAmbientConfig config;
+        for (const bool saving : {false, true}) {
+            try {
+                saving ? config.Save() : config.Load();
+                ADD_FAILURE() << "no error";
+            } catch (const TIniFileError& e) {
+                EXPECT_EQ(e.Fault(), c.fault);
+                EXPECT_EQ(e.Path(), path.string());
+            }
+        }
+        EXPECT_EQ(fs::symlink_status(path).type(), type);
+        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"config.ini"});
     }
-    EXPECT_TRUE(fs::is_directory(FAppData.ConfigFile() / "inside"));
-    EXPECT_EQ(FolderEntries(FAppData.ConfigFile().parent_path()),
-              std::vector<std::string>{"config.ini"});
+}
+
+TEST_F(AmbientConfigTest, AFileThatCannotBeOpenedIsReportedAsUnreadable)
+{
+    // Root reads everything: the check runs in a child that has given root up.
+    WriteFileText(FAppData.ConfigFile(), "[Network]\nIP=127.0.0.1\n");
+    fs::permissions(FAppData.ConfigFile(), fs::perms::none);
+    fs::permissions(FAppData.Path(), fs::perms(0755));
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string said;
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            said = "cannot drop root";
+        } else {
+            for (const bool saving : {false, true}) {
+                TAmbientConfig config;
+                try {
+                    saving ? config.Save() : config.Load();
+                    said += "no error|";
+                } catch (const std::exception& e) {
+                    said += std::string(e.what()) + "|";
+                }
+            }
+        }
+        (void)!::write(pipeFds[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (said == "cannot drop root") {
+        GTEST_SKIP() << said;
+    }
+    const auto message = "Unable to read " + FAppData.ConfigFile().string();
+    EXPECT_EQ(said, message + "|" + message + "|");
+    fs::permissions(FAppData.ConfigFile(), fs::perms::owner_read);
+    EXPECT_EQ(ReadText(FAppData.ConfigFile()), "[Network]\nIP=127.0.0.1\n");
+}
+
+TEST_F(AmbientConfigTest, Utf16FileLoadsAndSavesInUtf16)
+{
+    // "[Network]\r\nIP=127.0.0.1\r\n[LED]\r\nLeft=15\r\n" in UTF-16 LE with its mark.
+    const std::string text = "[Network]\r\nIP=127.0.0.1\r\n[LED]\r\nLeft=15\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (const char c : text) {
+        bytes += std::string{c, '\0'};
+    }
+    WriteFileText(FAppData.ConfigFile(), bytes);
+    TAmbientConfig config;
+    config.Load();
+    EXPECT_EQ(config.ESP32IP, "127.0.0.1");
+    EXPECT_EQ(config.LEDCountLeft, 15);
+    config.Save();
+
+    const TIniFile saved(FAppData.ConfigFile());
+    EXPECT_EQ(saved.Encoding(), TIniEncoding::ieUtf16LE);
+    EXPECT_EQ(saved.LineEnd(), TIniLineEnd::leCrLf);
+    const auto savedText = saved.ToText();
+    EXPECT_EQ(savedText.rfind("[Network]\r\nIP=127.0.0.1\r\nPort=10080\r\n[LED]\r\nLeft=15\r\n", 0),
+              0u);
+    std::string bare = savedText; // CRLF throughout
+    for (auto at = bare.find("\r\n"); at != std::string::npos; at = bare.find("\r\n", at)) {
+        bare.erase(at, 2);
+    }
+    EXPECT_EQ(bare.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(saved.ReadInteger("Display", "SectionIndex", 0), 1);
+    EXPECT_EQ(ReadText(FAppData.ConfigFile()), saved.ToBytes());
 }
 
 TEST_F(AmbientConfigTest, FolderPathThroughAFileStopsTheFirstStart)

@@ -2,16 +2,50 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "FileSizeLimit.h"
 #include "FileText.h"
 #include "common/TempFolder.h"
 
+namespace fs = std::filesystem;
+
 namespace {
+
+// UTF-8 text (ASCII and two-byte characters are enough here) as UTF-16 with its mark.
+std::string Utf16(const std::string& text, bool bigEndian)
+{
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned c = static_cast<unsigned char>(text[i]);
+        if (c >= 0xC0) {
+            c = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3Fu);
+        }
+        const char hi = static_cast<char>(c >> 8);
+        const char lo = static_cast<char>(c & 0xFF);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+
+// The fault a read of APath reports, and that its message names the file.
+TIniFileFault ReadFault(const fs::path& APath)
+{
+    try {
+        TIniFile ini(APath);
+    } catch (const TIniFileError& e) {
+        EXPECT_NE(std::string(e.what()).find(APath.string()), std::string::npos) << e.what();
+        return e.Fault();
+    }
+    ADD_FAILURE() << "no error for " << APath;
+    return TIniFileFault::ifUnwritable;
+}
 
 TIniFile OneKey(const std::string& value)
 {
@@ -193,4 +227,137 @@ TEST(IniFileSave, AFailedWriteThrowsAndLeavesTheOldFile)
     }
     EXPECT_EQ(ReadText(path), old);
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"a.ini"});
+}
+
+TEST(IniFileSave, WritesBackInTheEncodingAndLineEndsItRead)
+{
+    struct Case {
+        const char* name;
+        std::string eol;
+        int form; // 0 UTF-8, 1 UTF-8 with mark, 2 UTF-16 LE, 3 UTF-16 BE
+    };
+    const std::vector<Case> cases = {
+        {"utf8-lf", "\n", 0},        {"utf8-bom-crlf", "\r\n", 1}, {"utf8-cr", "\r", 0},
+        {"utf16le-crlf", "\r\n", 2}, {"utf16be-lf", "\n", 3},      {"utf16le-cr", "\r", 2},
+    };
+    const auto encode = [](const std::string& text, int form) {
+        return form == 0 ? text : form == 1 ? "\xEF\xBB\xBF" + text : Utf16(text, form == 3);
+    };
+    TTempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder.Path() / c.name;
+        const auto& n = c.eol;
+        WriteFileText(path, encode("; caf\xC3\xA9" + n + "[Network]" + n + "IP=127.0.0.1" + n +
+                                       "[LED]" + n + "Left=15" + n,
+                                   c.form));
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("Network", "IP", ""), "127.0.0.1");
+        EXPECT_EQ(ini.ReadInteger("LED", "Left", 0), 15);
+        ini.WriteString("Network", "IP", "127.0.0.2");
+        ini.WriteInteger("Display", "SectionIndex", 5);
+        ini.UpdateFile();
+        EXPECT_EQ(ReadText(path),
+                  encode("; caf\xC3\xA9" + n + "[Network]" + n + "IP=127.0.0.2" + n + "[LED]" + n +
+                             "Left=15" + n + "[Display]" + n + "SectionIndex=5" + n,
+                         c.form));
+    }
+}
+
+TEST(IniFileRead, NonFilesAndBytesThatAreNoTextAreRefused)
+{
+    TTempFolder folder;
+    const auto fifo = folder.Path() / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ReadFault(fifo), TIniFileFault::ifNotAFile); // and returns: no writer needed
+    fs::create_directory(folder.Path() / "folder.ini");
+    EXPECT_EQ(ReadFault(folder.Path() / "folder.ini"), TIniFileFault::ifNotAFile);
+    EXPECT_EQ(ReadFault("/dev/null"), TIniFileFault::ifNotAFile);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> broken = {
+        {"odd-length", Utf16("[LED]\nLeft=15\n", false) + "x"},
+        {"lone-high-surrogate", Utf16("[LED]\n", false) + std::string("\x00\xD8\x41\x00", 4)},
+        {"lone-low-surrogate", Utf16("[LED]\n", true) + std::string("\xDC\x00", 2)},
+        {"utf16-without-mark", Utf16("[LED]\nLeft=15\n", false).substr(2)},
+    };
+    for (const auto& c : broken) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder.Path() / c.name;
+        WriteFileText(path, c.bytes);
+        EXPECT_EQ(ReadFault(path), TIniFileFault::ifUndecodable);
+    }
+    // A surrogate pair is a character, not a fault.
+    const auto pair = folder.Path() / "pair";
+    WriteFileText(pair, Utf16("[A]\nK=", false) + std::string("\x3D\xD8\x00\xDE", 4));
+    EXPECT_EQ(TIniFile(pair).ReadString("A", "K", ""), "\xF0\x9F\x98\x80");
+}
+
+TEST(IniFileSave, KeepsTheOldFilesPermissions)
+{
+    TTempFolder folder;
+    const auto path = folder.Path() / "a.ini";
+    WriteFileText(path, "[A]\nK=1\n");
+    for (const auto mode : {fs::perms(0600), fs::perms(0640), fs::perms(0664)}) {
+        fs::permissions(path, mode);
+        TIniFile ini(path);
+        ini.WriteInteger("A", "K", 2);
+        ini.UpdateFile();
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, mode);
+    }
+}
+
+TEST(IniFileSave, WritesThroughASymbolicLinkToItsTarget)
+{
+    TTempFolder folder;
+    fs::create_directories(folder.Path() / "real");
+    fs::create_directories(folder.Path() / "app");
+    const auto link = folder.Path() / "app" / "a.ini";
+    const auto target = folder.Path() / "real" / "a.ini";
+    // A relative link, first dangling (the first save creates the target), then to a file.
+    fs::create_symlink("../real/a.ini", link);
+    for (const char* old : {"", "[A]\nK=1\n; note\n"}) {
+        SCOPED_TRACE(old);
+        if (*old != '\0') {
+            WriteFileText(target, old);
+        }
+        TIniFile ini(link);
+        ini.WriteInteger("A", "K", 2);
+        ini.UpdateFile();
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(ReadText(target), *old != '\0' ? "[A]\nK=2\n; note\n" : "[A]\nK=2\n");
+        EXPECT_EQ(FolderEntries(folder.Path() / "real"), std::vector<std::string>{"a.ini"});
+        EXPECT_EQ(FolderEntries(folder.Path() / "app"), std::vector<std::string>{"a.ini"});
+    }
+}
+
+TEST(IniFileSave, RemovesItsOwnStaleTemporariesOnly)
+{
+    TTempFolder folder;
+    const auto path = folder.Path() / "a.ini";
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const std::vector<std::pair<std::string, bool>> entries = {
+        {".a.ini.9f3c02aa17e4b6d1.tmp", false}, // left by a killed save
+        {".a.ini.0.tmp", false},
+        {".a.ini.xyz.tmp", true},               // not our tag
+        {".b.ini.9f3c.tmp", true},              // another file's
+        {"a.ini.9f3c.tmp", true},               // not hidden: not ours
+        {".a.ini.9f3c02aa17e4b6d10.tmp", true}, // longer than our tags
+    };
+    for (const auto& [name, kept] : entries) {
+        WriteFileText(folder.Path() / name, "x");
+        fs::last_write_time(folder.Path() / name, anHourAgo);
+    }
+    WriteFileText(folder.Path() / ".a.ini.77.tmp", "x"); // a save running right now
+    TIniFile ini(path);
+    ini.WriteInteger("A", "K", 1);
+    ini.UpdateFile();
+    for (const auto& [name, kept] : entries) {
+        EXPECT_EQ(fs::exists(folder.Path() / name), kept) << name;
+    }
+    EXPECT_TRUE(fs::exists(folder.Path() / ".a.ini.77.tmp"));
+    EXPECT_EQ(ReadText(path), "[A]\nK=1\n");
 }
