@@ -56,6 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(config.SyncMode >= 1 && config.SyncMode <= 4);
     Check(config.SolidColorBrightness >= 50 && config.SolidColorBrightness <= 100);
     Check(config.IndicatorColor <= 0xFFFFFFu);
+    for (const auto count :
+         {config.LEDCountLeft, config.LEDCountTop, config.LEDCountRight, config.LEDCountBottom}) {
+        Check(count >= 0 && count <= 99);
+    }
+    Check(config.SectionIndex >= 1 && config.SectionIndex <= 5);
 
     config.SaveTo(ini);
     const auto written = TIniFile::FromText(ini.ToText());
