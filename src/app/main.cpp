@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/DarkStyle.h"
 #include "app/GlobalConfig.h"
+#include "app/SettingsFailure.h"
 #include "app/SingleInstance.h"
 #include "i18n/Language.h"
 #include "ui/MainForm.h"
@@ -32,12 +33,13 @@ int ReportStartFailure(const std::string& Text)
 int main(int argc, char** argv)
 {
     // The settings come first, in every instance: the language and every window read them.
-    // A settings file that cannot be written stops the start with its message.
+    // A settings file that cannot be read or written stops the start with a message that
+    // names it, rather than running on the defaults.
     std::string LoadError;
     try {
         Config.Load();
     } catch (const std::exception& E) {
-        LoadError = E.what();
+        LoadError = SettingsFailureText(E);
     }
     // Read before the toolkit takes its own switches out of argv.
     const std::vector<std::string_view> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -80,6 +82,6 @@ int main(int argc, char** argv)
         MainForm.RegisterHotkeyFromConfig();
         return App.exec();
     } catch (const std::exception& E) {
-        return ReportStartFailure(E.what());
+        return ReportStartFailure(SettingsFailureText(E));
     }
 }

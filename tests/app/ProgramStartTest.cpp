@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -21,6 +22,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/X11Probe.h"
@@ -438,6 +440,88 @@ TEST_F(ProgramStart, WithItsPortTakenTheProgramSendsFromARandomPort)
     FApp.reset();
     ::close(Blocker);
     ::close(Controller);
+}
+
+TEST_F(ProgramStart, AUtf16SettingsFileDrivesTheControllerAndStaysUtf16)
+{
+    WriteSettings(WHITE_INI);
+    const fs::path Ini = FDir / "Prismatek" / "config.ini";
+    std::string Text;
+    {
+        std::ifstream In(Ini);
+        for (std::string Line; std::getline(In, Line);)
+            Text += Line + "\r\n";
+    }
+    std::string Utf16 = "\xFF\xFE";
+    for (const char C : Text)
+        Utf16 += std::string{C, '\0'};
+    std::ofstream(Ini, std::ios::binary | std::ios::trunc) << Utf16;
+
+    StartSim();
+    StartProgram({"/silent"}); // frames reach 127.0.0.1: the address came from the file
+    EXPECT_TRUE(WaitUntil([&] { return ReadFrames(Record()).back().White; }, 5s));
+
+    // The start saved the language into the file: still UTF-16 from the first byte to the
+    // last, with the keys it had.
+    std::ifstream In(Ini, std::ios::binary);
+    const std::string Saved(std::istreambuf_iterator<char>(In), {});
+    ASSERT_GE(Saved.size(), Utf16.size());
+    EXPECT_EQ(Saved.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(Saved.size() % 2, 0u);
+    std::string Narrow;
+    for (std::size_t I = 2; I + 1 < Saved.size(); I += 2) {
+        EXPECT_EQ(Saved[I + 1], '\0') << "byte " << I + 1;
+        Narrow += Saved[I];
+    }
+    EXPECT_NE(Narrow.find("[Network]\r\nIP=127.0.0.1\r\n"), std::string::npos) << Narrow;
+    EXPECT_NE(Narrow.find("SectionIndex=5\r\n"), std::string::npos) << Narrow;
+}
+
+// A settings file the program cannot use ends the start with a message that names it, before
+// any window or frame, and is left as it was. Offscreen: no X server is needed, and nothing
+// of the sort can leave the private network if the start ran on the defaults.
+TEST(SettingsFileStart, AFileItCannotReadEndsTheStartNamingTheFile)
+{
+    if (!GNetworkReady)
+        GTEST_SKIP() << "no private network namespace (" << GNetworkError << ")";
+    char Pattern[] = "/tmp/halovane-app-XXXXXX";
+    ASSERT_NE(::mkdtemp(Pattern), nullptr);
+    const fs::path Dir = Pattern;
+    const fs::path Ini = Dir / "Prismatek" / "config.ini";
+    const struct {
+        const char* Label;
+        std::function<void()> Make;
+    } Cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(Ini.c_str(), 0600), 0); }},
+        {"folder", [&] { fs::create_directories(Ini / "x"); }},
+        {"odd-length UTF-16", [&] { std::ofstream(Ini) << "\xFF\xFE[\0L\0E\0D\0]\0x"; }},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        fs::remove_all(Dir / "Prismatek");
+        fs::create_directories(Dir / "Prismatek");
+        C.Make();
+        const auto Type = fs::symlink_status(Ini).type();
+        const fs::path Log = Dir / "halovane.log";
+        TChildProcess App(HALOVANE_EXE, {},
+                          {{"APPDATA", Dir.string()}, {"QT_QPA_PLATFORM", "offscreen"}},
+                          Log.string());
+        const auto Said = [&] {
+            std::ifstream In(Log);
+            return std::string(std::istreambuf_iterator<char>(In), {});
+        };
+        // The message box waits for the user; standard error has the text at once.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return Said().find("halovane: ") != std::string::npos &&
+                       Said().find(Ini.string()) != std::string::npos;
+            },
+            10s))
+            << Said();
+        EXPECT_EQ(fs::symlink_status(Ini).type(), Type);
+    }
+    std::error_code E;
+    fs::remove_all(Dir, E);
 }
 
 int main(int argc, char** argv)

@@ -69,8 +69,9 @@ const TLangMap* FindRow(std::string_view AKey)
 
 TEST(TranslationTable, HasEveryRowInTableOrder)
 {
-    // 210 rows of the original table plus Msg.ImageLoadFailed (the picture scheme's error).
-    ASSERT_EQ(TRANSLATION_TABLE.size(), 211u);
+    // 210 rows of the original table plus Msg.ImageLoadFailed (the picture scheme's error)
+    // and the three settings-file errors of the start.
+    ASSERT_EQ(TRANSLATION_TABLE.size(), 214u);
     EXPECT_EQ(TRANSLATION_TABLE.front()[0], "Msg.Online");
     EXPECT_EQ(TRANSLATION_TABLE[97][0], "frmConfig.Caption");
     EXPECT_EQ(TRANSLATION_TABLE.back()[0], "frmBindDevice.lblStep3_4.Caption");
@@ -184,7 +185,8 @@ TEST(TranslationTable, EveryLanguageKeepsTheFormatSpecifiersInOrder)
                 << row[0] << " " << LANG_CODES[column - 1] << ": " << row[column];
         }
     }
-    EXPECT_EQ(rowsWithSpecifiers, 3u); // Msg.Monitor, Msg.UpdatePrompt, Msg.Downloaded
+    // Msg.Monitor, Msg.UpdatePrompt, Msg.Downloaded and the three settings-file errors.
+    EXPECT_EQ(rowsWithSpecifiers, 6u);
 }
 
 TEST(TranslationTable, TraditionalChineseColumnHoldsNoSimplifiedOnlyCharacters)
