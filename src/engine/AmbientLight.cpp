@@ -111,13 +111,16 @@ void TAmbientLight::EnsureLength()
         FColors.resize(n, 0);
 }
 
-std::vector<TColor> TAmbientLight::GetColors()
+std::vector<TColor> TAmbientLight::GetColors() const
 {
-    ApplyColorCorrection();
-    return ApplyDirection(FColors);
+    std::vector<TColor> corrected = FColors;
+    ApplyColorCorrection(corrected);
+    if (FConfig.Direction == TStripDirection::sdClockwise)
+        return corrected;
+    return ApplyDirection(corrected);
 }
 
-void TAmbientLight::ApplyColorCorrection()
+void TAmbientLight::ApplyColorCorrection(std::span<TColor> Colors) const
 {
     const double brightness = FConfig.Brightness;
     if (std::abs(FSaturation - 1.0) < 0.01 && std::abs(brightness - 1.0) < 0.01)
@@ -128,7 +131,7 @@ void TAmbientLight::ApplyColorCorrection()
     // conversion is reused for an equal input.
     bool cached = false;
     TColor lastIn = 0, lastOut = 0;
-    for (TColor& c : FColors) {
+    for (TColor& c : Colors) {
         if (cached && c == lastIn) {
             c = lastOut;
             continue;

@@ -41,13 +41,14 @@ public:
 
     // --- taking a frame ---
 
-    // Corrects the buffer in place (saturation boost, brightness) and returns it in the
-    // strip's wiring order. Call once per frame: the correction is not idempotent.
-    std::vector<TColor> GetColors();
+    // Returns a corrected copy of the buffer (saturation boost, brightness) in the strip's
+    // wiring order. The buffer itself stays as the producer left it, so a frame that no
+    // producer renews (a failed grab) is sent again unchanged rather than corrected twice.
+    std::vector<TColor> GetColors() const;
     // The same as GetColors.
-    std::vector<TColor> GetLedColors() { return GetColors(); }
-    // Applies the saturation factor and the settings' brightness to every buffer entry.
-    void ApplyColorCorrection();
+    std::vector<TColor> GetLedColors() const { return GetColors(); }
+    // Applies the saturation factor and the settings' brightness to every entry of Colors.
+    void ApplyColorCorrection(std::span<TColor> Colors) const;
     // Returns SourceColors in the controller's order: a copy when clockwise, reversed per
     // side (right, top, left, bottom) when counter-clockwise.
     std::vector<TColor> ApplyDirection(std::span<const TColor> SourceColors) const;
@@ -63,7 +64,7 @@ public:
     std::int32_t LEDCountRight() const { return FRightCount; }
     std::int32_t LEDCountBottom() const { return FBottomCount; }
     // The corrected frame in wiring order (the same as GetColors).
-    std::vector<TColor> LEDColors() { return GetLedColors(); }
+    std::vector<TColor> LEDColors() const { return GetLedColors(); }
     // The saturation factor of the correction (1.5 from creation on).
     double Saturation() const { return FSaturation; }
     void SetSaturation(double Value) { FSaturation = Value; }

@@ -84,7 +84,8 @@ TVideoRect DetectActiveVideoArea(const TReducedImage& Bmp)
     for (std::int32_t y = 0; y < height; ++y) {
         if (RowMean(Bmp, y) > DarkRowLimit) {
             if (++consecutive >= 5) {
-                result.Top = std::max(0, y - consecutive);
+                // The first row of the bright run, so the top band samples picture only.
+                result.Top = std::max(0, y - consecutive + 1);
                 topFound = true;
                 break;
             }

@@ -26,8 +26,9 @@ inline constexpr std::int32_t DarkRowLimit = 10;
 TColor GetAverageColor(const TReducedImage& Bmp, std::int32_t X, std::int32_t Y, std::int32_t W,
                        std::int32_t H);
 
-// Finds the band of rows between black bars above and below a film; the whole image when
-// the band found is shorter than a third of the height.
+// Finds the band of rows between black bars above and below a film: Top is its first row,
+// Bottom the first bar row below it (height - 1 without a bar); the whole image when the
+// band found is shorter than a third of the height.
 TVideoRect DetectActiveVideoArea(const TReducedImage& Bmp);
 
 // Fills Out (L + T + R + B entries, strip order) with the averages of the bands along the

@@ -4,7 +4,6 @@
 #include <random>
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
@@ -24,6 +23,7 @@
 #include "ui/QtColor.h"
 #include "ui/QtPictureLoader.h"
 #include "ui/StyledButton.h"
+#include "ui/ToolkitMonitors.h"
 #include "ui/TranslateForm.h"
 #include "ui/Visualizer.h"
 
@@ -35,20 +35,6 @@ public:
     bool Grab(const TMonitorRect&, TReducedImage&) override { return false; }
     bool Available() const override { return false; }
 };
-
-std::vector<TMonitorRect> ToolkitMonitors()
-{
-    std::vector<TMonitorRect> Result;
-    for (const QScreen* Screen : QGuiApplication::screens()) {
-        const QRect G = Screen->geometry();
-        const qreal Ratio = Screen->devicePixelRatio();
-        Result.push_back({static_cast<std::int32_t>(qRound(G.x() * Ratio)),
-                          static_cast<std::int32_t>(qRound(G.y() * Ratio)),
-                          static_cast<std::int32_t>(qRound(G.width() * Ratio)),
-                          static_cast<std::int32_t>(qRound(G.height() * Ratio))});
-    }
-    return Result;
-}
 
 } // namespace
 

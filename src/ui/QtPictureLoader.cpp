@@ -22,8 +22,10 @@ std::optional<TPicture> TQtPictureLoader::Load(const std::string& Path)
     QImage Image = Reader.read();
     if (Image.isNull() || Image.width() <= 0 || Image.height() <= 0)
         return std::nullopt;
-    // Transparent areas count as black, as they would on an opaque canvas.
-    Image = Image.convertToFormat(QImage::Format_RGB888);
+    // The picture is laid over black: a premultiplied pixel holds its colour times its
+    // opacity, which is exactly that composite, so transparent areas count as black (their
+    // hidden colours never reach the palette) and half-transparent ones as darkened.
+    Image = Image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     TPicture Picture;
     Picture.Width = Image.width();
     Picture.Height = Image.height();
@@ -32,9 +34,9 @@ std::optional<TPicture> TQtPictureLoader::Load(const std::string& Path)
         const uchar* Src = Image.constScanLine(y);
         std::uint8_t* Dst = Picture.Row(y);
         for (int x = 0; x < Picture.Width; ++x) {
-            Dst[3 * x + 0] = Src[3 * x + 2];
-            Dst[3 * x + 1] = Src[3 * x + 1];
-            Dst[3 * x + 2] = Src[3 * x + 0];
+            Dst[3 * x + 0] = Src[4 * x + 2];
+            Dst[3 * x + 1] = Src[4 * x + 1];
+            Dst[3 * x + 2] = Src[4 * x + 0];
         }
     }
     return Picture;

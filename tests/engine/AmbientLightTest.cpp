@@ -127,6 +127,27 @@ TEST(AmbientLight, GetColorsCorrectsThenReorders)
     EXPECT_EQ(plain.GetLedColors(), std::vector<TColor>{RGB(200, 100, 100)});
 }
 
+TEST(AmbientLight, EveryFrameIsCorrectedOnceFromTheProducersBuffer)
+{
+    // A producer that does not renew the buffer (a failed grab) must not make the strip darker
+    // or shift its hue frame after frame: each frame corrects the producer's colours afresh.
+    TAmbientConfig config;
+    config.Direction = TStripDirection::sdCounterClockwise;
+    TAmbientLight amb(2, 3, 2, 3, config);
+    amb.SetColorAll(RGB(118, 42, 12));
+    for (double brightness : {0.5, 1.0}) {
+        config.Brightness = brightness;
+        const std::vector<TColor> first = amb.GetColors();
+        ASSERT_EQ(first.size(), 10u);
+        if (brightness == 0.5) {
+            EXPECT_EQ(first.front(), RGB(65, 18, 0));
+        }
+        for (int frame = 1; frame < 8; ++frame)
+            EXPECT_EQ(amb.GetColors(), first) << "frame " << frame << " at " << brightness;
+        EXPECT_EQ(amb.Colors(), std::vector<TColor>(10, RGB(118, 42, 12)));
+    }
+}
+
 TEST(AmbientLight, InterpolateArrayMixes)
 {
     // Red alternates 0/200 so a wrong neighbour pair shows; green carries 8 * index, blue

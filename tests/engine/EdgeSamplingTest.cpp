@@ -72,7 +72,8 @@ TEST(EdgeSampling, DetectsBlackBars)
     };
     const Case cases[] = {
         {"no bars", [](std::int32_t) { return true; }, {0, 0, 480, 269}},
-        {"34-row letterbox", [](std::int32_t y) { return y >= 34 && y <= 235; }, {0, 33, 480, 236}},
+        // Top is the first picture row and Bottom the first bar row below the picture.
+        {"34-row letterbox", [](std::int32_t y) { return y >= 34 && y <= 235; }, {0, 34, 480, 236}},
         {"all dark", [](std::int32_t) { return false; }, {0, 0, 480, 270}},
         {"short bright area", [](std::int32_t y) { return y >= 100 && y < 180; }, {0, 0, 480, 270}},
         {"four bright rows only",
@@ -81,7 +82,7 @@ TEST(EdgeSampling, DetectsBlackBars)
         // A bright run of four rows above the picture does not end the top scan early.
         {"flash above the picture",
          [](std::int32_t y) { return (y >= 10 && y < 14) || (y >= 40 && y < 230); },
-         {0, 39, 480, 230}},
+         {0, 40, 480, 230}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DetectActiveVideoArea(Rows(480, 270, c.bright)), c.out) << c.name;
@@ -90,7 +91,7 @@ TEST(EdgeSampling, DetectsBlackBars)
     const TReducedImage edge = MakeImage(4, 30, [](std::int32_t, std::int32_t y) {
         return y < 10 ? RGB(11, 11, 10) : RGB(11, 11, 11);
     });
-    EXPECT_EQ(DetectActiveVideoArea(edge), (TVideoRect{0, 9, 4, 29}));
+    EXPECT_EQ(DetectActiveVideoArea(edge), (TVideoRect{0, 10, 4, 29}));
     EXPECT_EQ(DetectActiveVideoArea(TReducedImage{}), (TVideoRect{0, 0, 0, 0}));
 }
 
@@ -121,16 +122,22 @@ TEST(EdgeSampling, FullHdBoundaries)
     EXPECT_THROW(SampleScreenEdges(img, area, 1, 1, 1, 1, tooShort), std::out_of_range);
 }
 
-TEST(EdgeSampling, LetterboxBands)
+TEST(EdgeSampling, LetterboxBandsSamplePictureOnly)
 {
+    // A film in rows 34..235 whose first three rows are a green band; bars are black.
+    constexpr TColor Green = RGB(0, 200, 0);
     const TReducedImage img = MakeImage(480, 270, [](std::int32_t x, std::int32_t y) {
-        return (y >= 34 && y <= 235) ? NoisePixel(x, y) | 0x808080u : RGB(0, 0, 0);
+        if (y < 34 || y > 235)
+            return RGB(0, 0, 0);
+        return y <= 36 ? Green : NoisePixel(x, y) | 0x808080u;
     });
-    std::vector<TColor> out(4);
-    SampleScreenEdges(img, DetectActiveVideoArea(img), 1, 1, 1, 1, out);
-    EXPECT_EQ(out[0], ReferenceMean(img, 0, 33, 2, 235));    // left between Top and Bottom
-    EXPECT_EQ(out[1], ReferenceMean(img, 0, 33, 479, 35));   // top band includes dark row 33
-    EXPECT_EQ(out[3], ReferenceMean(img, 0, 233, 479, 235)); // bottom band above Bottom
+    std::vector<TColor> out(1 + 4 + 1 + 4);
+    SampleScreenEdges(img, DetectActiveVideoArea(img), 1, 4, 1, 4, out);
+    EXPECT_EQ(out[0], ReferenceMean(img, 0, 34, 2, 235)); // left between Top and Bottom
+    for (std::size_t i = 1; i <= 4; ++i)
+        EXPECT_EQ(out[i], Green) << "top LED " << i - 1; // no bar row in the top band
+    EXPECT_EQ(out[5], ReferenceMean(img, 477, 34, 479, 235));
+    EXPECT_EQ(out[6], ReferenceMean(img, 360, 233, 479, 235)); // bottom band above Bottom
 }
 
 TEST(CaptureScreenColors, FillsBufferFromGrab)

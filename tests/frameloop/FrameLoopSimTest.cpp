@@ -388,3 +388,77 @@ TEST_F(FrameLoopNewAddress, SetConfigAnswerFromANewAddressMovesTheFrames)
     EXPECT_EQ(Named(New.Await(2), "SET_COLOR").size(), 1u);
     EXPECT_EQ(Named(Old.Await(2), "SET_COLOR").size(), 1u);
 }
+
+namespace {
+
+// A screen grab that paints one colour on its first Successes calls and then fails, as a
+// lost X connection or a monitor outside the root window does.
+class TGrabThenFail final : public IScreenGrabber {
+public:
+    TGrabThenFail(TColor Color, int Successes) : FColor(Color), FLeft(Successes) {}
+    bool Grab(const TMonitorRect&, TReducedImage& Image) override
+    {
+        if (FLeft == 0)
+            return false;
+        --FLeft;
+        for (std::size_t i = 0; i + 2 < Image.Pixels.size(); i += 3) {
+            Image.Pixels[i] = GetBValue(FColor);
+            Image.Pixels[i + 1] = GetGValue(FColor);
+            Image.Pixels[i + 2] = GetRValue(FColor);
+        }
+        return true;
+    }
+    bool Available() const override { return true; }
+
+private:
+    TColor FColor;
+    int FLeft;
+};
+
+} // namespace
+
+TEST(FrameLoopScreen, FramesStayTheSameWhileTheGrabFails)
+{
+    // The same colour reaches the strip model either from one good grab or from a solid colour
+    // shown before the screen section; every later grab fails, so every frame is that buffer
+    // corrected once.
+    constexpr TColor Picture = RGB(118, 42, 12);
+    struct TCase {
+        double Brightness;
+        bool SolidFirst;
+        const char* Expected; // "" when only the frames' equality is checked
+    };
+    const TCase Cases[] = {
+        {0.5, false, "#411200"}, {1.0, false, ""}, {0.5, true, "#411200"}, {1.0, true, ""}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.SolidFirst ? "solid colour first" : "one good grab") + " at " +
+                     std::to_string(C.Brightness));
+        TTempFolder Dir;
+        TRecordingSim Sim(Dir, "sim");
+        TGrabThenFail Grabber(Picture, C.SolidFirst ? 0 : 1);
+        auto Setup = SetupFor(Sim, [&](TAmbientConfig& Cfg) {
+            Cfg.DeviceID.clear();
+            Cfg.Brightness = C.Brightness;
+            Cfg.CustColors[1] = Picture; // item 22, below the power limit
+            Cfg.SectionSubIndex[5] = 22;
+            Cfg.SectionIndex = C.SolidFirst ? 5 : 1;
+        });
+        Setup.Grabber = &Grabber;
+        TLoopHarness H(std::move(Setup));
+        H.Monitors = {{{0, 0, 1920, 1080}}, 0, false};
+        constexpr std::size_t Ticks = 8;
+        for (std::size_t t = 0; t < Ticks; ++t) {
+            H.TickAt(H.Clock + 1); // one heartbeat on the first tick only
+            H.Config.SectionIndex = 1;
+        }
+        const auto Frames = Named(Sim.Await(Ticks + 1), "SET_COLOR");
+        ASSERT_EQ(Frames.size(), Ticks);
+        ASSERT_FALSE(Frames[0].Colors.empty());
+        if (*C.Expected) {
+            EXPECT_EQ(Frames[0].Colors,
+                      std::vector<std::string>(Frames[0].Colors.size(), C.Expected));
+        }
+        for (std::size_t t = 1; t < Ticks; ++t)
+            EXPECT_EQ(Frames[t].Colors, Frames[0].Colors) << "frame " << t;
+    }
+}

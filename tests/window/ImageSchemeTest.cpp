@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "engine/PicturePalette.h"
 #include "settings/ImageEdgeColors.h"
 #include "ui/QtPictureLoader.h"
 
@@ -113,4 +114,44 @@ TEST(QtPictureLoader, ReadsEveryOfferedFormatQtDecodes)
     // Formats of the dialog that no plugin reads are not offered.
     for (const char* Ext : {"emf", "wmf"})
         EXPECT_EQ(std::find(Offered.begin(), Offered.end(), Ext), Offered.end()) << Ext;
+}
+
+TEST(QtPictureLoader, TransparentPixelsCountAsBlackNotAsTheirHiddenColour)
+{
+    // A blue picture inside a 3-pixel margin of fully transparent red, saved as a real PNG.
+    QImage Image(120, 80, QImage::Format_ARGB32);
+    Image.fill(qRgba(255, 0, 0, 0));
+    for (int y = 3; y < 77; ++y)
+        for (int x = 3; x < 117; ++x)
+            Image.setPixel(x, y, qRgba(0, 0, 255, 255));
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath(QStringLiteral("framed.png"));
+    ASSERT_TRUE(Image.save(Path));
+    // The file really keeps red behind the transparency.
+    ASSERT_EQ(QImage(Path).convertToFormat(QImage::Format_ARGB32).pixel(0, 0), qRgba(255, 0, 0, 0));
+
+    TQtPictureLoader Loader;
+    const auto Scheme = CaptureImageColors(Path.toStdString(), Loader);
+    ASSERT_TRUE(Scheme);
+    // No colour of the palette has any red; a 5-pixel band away from the corners holds 3
+    // transparent rows and 2 blue ones: 2/5 of blue.
+    for (const auto* Side : {Scheme->LeftColors.data(), Scheme->TopColors.data(),
+                             Scheme->RightColors.data(), Scheme->BottomColors.data()}) {
+        const std::size_t N =
+            Side == Scheme->TopColors.data() || Side == Scheme->BottomColors.data() ? 30 : 15;
+        for (std::size_t i = 0; i < N; ++i)
+            EXPECT_EQ(GetRValue(Side[i]), 0) << i;
+    }
+    EXPECT_EQ(Scheme->TopColors[10], RGB(0, 0, 102)); // 2 * 255 div 5
+    EXPECT_EQ(Scheme->LeftColors[7], RGB(0, 0, 102));
+
+    // Half transparency darkens: white at alpha 128 reads as grey 128.
+    QImage Half(8, 8, QImage::Format_ARGB32);
+    Half.fill(qRgba(255, 255, 255, 128));
+    const QString HalfPath = Dir.filePath(QStringLiteral("half.png"));
+    ASSERT_TRUE(Half.save(HalfPath));
+    const auto Picture = Loader.Load(HalfPath.toStdString());
+    ASSERT_TRUE(Picture);
+    EXPECT_EQ(Picture->Pixels[0], 128);
+    EXPECT_EQ(Picture->Pixels[2], 128);
 }

@@ -12,13 +12,12 @@
 
 namespace {
 
-// The strip model's buffer after Fill and one sent frame (which corrects it in place).
+// The strip model's buffer after Fill; sending a frame corrects a copy and leaves it so.
 template <typename TFill> std::vector<TColor> SentBuffer(const TAmbientConfig& Config, TFill Fill)
 {
     TAmbientLight Expected(Config.LEDCountLeft, Config.LEDCountTop, Config.LEDCountRight,
                            Config.LEDCountBottom, Config);
     Fill(Expected);
-    Expected.GetColors();
     return Expected.Colors();
 }
 

@@ -74,11 +74,13 @@ TEST(ScreenCapture, EdgesLandOnTheirSidesInBufferOrder)
 
 TEST(ScreenCapture, BlackBarsAboveAndBelowAreSkipped)
 {
-    // A film picture in rows 136..943: 34 reduced rows of bar above and below.
+    // A film picture in rows 136..943 (34 reduced rows of bar above and below) whose first
+    // 12 rows, 3 reduced rows, are a green band.
     TXvfbServer xvfb = TXvfbServer::Start(1920, 1080);
     TX11Painter painter(xvfb.Display());
     painter.Fill(0, 0, 1920, 1080, RGB(0, 0, 0));
     painter.Fill(0, 136, 1920, 808, RGB(240, 240, 240));
+    painter.Fill(0, 136, 1920, 12, Green);
     auto grabber = TX11ScreenGrabber::Open(xvfb.Display());
     ASSERT_TRUE(grabber);
 
@@ -87,10 +89,10 @@ TEST(ScreenCapture, BlackBarsAboveAndBelowAreSkipped)
     amb.CaptureScreenColors(0, grabber->Monitors(), *grabber);
     const auto& leds = amb.Colors();
     ASSERT_EQ(leds.size(), 110u);
-    // The top band starts on the last bar row (two of its three rows are picture), the
+    // The top band is the picture's first three rows (the green band, no bar row), the
     // bottom band ends just above the lower bar; the sides lie within the picture.
-    ExpectRuns(leds, {{20, 52, RGB(160, 160, 160)}, {73, 109, RGB(240, 240, 240)}});
-    for (int i : {0, 10, 19, 53, 62, 72})
+    ExpectRuns(leds, {{20, 52, Green}, {73, 109, RGB(240, 240, 240)}});
+    for (int i : {0, 10, 54, 62, 72}) // the topmost side LEDs also hold the green band
         EXPECT_GE(GetRValue(leds[static_cast<std::size_t>(i)]), 216) << "LED " << i;
 }
 
