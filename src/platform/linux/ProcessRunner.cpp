@@ -210,6 +210,8 @@ bool TPosixProcessRunner::Start(const std::string& AProgram, const std::vector<s
         }
         // The report pipe moves to descriptor 3; everything above it is closed.
         if (report[1] != 3 && ::dup3(report[1], 3, O_CLOEXEC) < 0) {
+            const int error = errno;
+            (void)!::write(report[1], &error, sizeof error);
             ::_exit(PROCESS_NOT_STARTED);
         }
         if (::close_range(4, ~0U, 0) != 0) {
