@@ -22,7 +22,8 @@ void AddUnique(std::vector<std::string>& AList, const std::string& Item)
 TCommUDP::TCommUDP(std::uint16_t APort, TBroadcastScope Scope)
     : FPort(APort), FScope(std::move(Scope))
 {
-    FSocket = TSocketHandle(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    // Close-on-exec: a program started from here must not keep the port bound after us.
+    FSocket = TSocketHandle(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
     if (!FSocket.Valid())
         throw std::runtime_error("socket() failed");
     const int On = 1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One controller found by the binding wizard, as its latest answer described it.
@@ -21,7 +22,8 @@ struct TFoundDevice {
 };
 
 // The controllers found so far, in the order in which they first answered. Identity is
-// DeviceID compared exactly. Used on one thread only (the wizard's UI thread).
+// DeviceID compared exactly; lookups by ID take constant time. Used on one thread only (the
+// wizard's UI thread).
 class TDeviceList {
 public:
     // Appends a copy; returns its index.
@@ -39,8 +41,15 @@ public:
     // A copy of an entry; throws std::out_of_range("设备索引超出范围") for a bad index.
     TFoundDevice GetDevice(std::ptrdiff_t Index) const;
     // Removes every entry.
-    void Clear() noexcept { FItems.clear(); }
+    void Clear() noexcept
+    {
+        FItems.clear();
+        FIndex.clear();
+    }
 
 private:
+    void Reindex();
+
     std::vector<std::unique_ptr<TFoundDevice>> FItems;
+    std::unordered_map<std::string, std::size_t> FIndex; // ID -> index of its first entry
 };

@@ -1,6 +1,7 @@
 #include "dialogs/DeviceSearch.h"
 
 #include <chrono>
+#include <iostream>
 
 #include "devicelink/DeviceInfo.h"
 #include "devicelink/Protocol.h"
@@ -66,6 +67,13 @@ bool TDeviceSearch::UpdateDeviceList(const TFoundDevice& Device)
         Known.HasUART = Device.HasUART;
         Known.DeviceIP = Device.DeviceIP;
         Known.LastUpdate = Device.LastUpdate;
+        return false;
+    }
+    if (FDeviceList.GetDeviceCount() >= MAX_DEVICES) {
+        if (!FFullReported)
+            std::cerr << "binding wizard: more than " << MAX_DEVICES
+                      << " controllers answered; the others are ignored\n";
+        FFullReported = true;
         return false;
     }
     FDeviceList.AddDevice(Device);

@@ -31,6 +31,8 @@ class TDeviceSearch {
 public:
     // Nothing answered for this long after the search started: the error panel shows.
     static constexpr std::uint32_t SEARCH_TIMEOUT_MS = 5000;
+    // Controllers listed at most; answers from further ones are ignored.
+    static constexpr std::size_t MAX_DEVICES = 64;
 
     // The millisecond tick count (steady clock, wraps modulo 2^32).
     static std::uint32_t SystemTickCount();
@@ -43,7 +45,8 @@ public:
     // Starts (or restarts) the search at NowTick: no pick, the time-out counted afresh.
     void Start(std::uint32_t NowTick);
     // Adds a new controller or refreshes a known one (type, version, flags, address, time);
-    // true when it was new. A new one also ends the time-out state.
+    // true when it was new. A new one also ends the time-out state. A new one beyond
+    // MAX_DEVICES is ignored; the first such one is reported with one line on stderr.
     bool UpdateDeviceList(const TFoundDevice& Device);
     // One tick of the search timer at NowTick (elapsed time taken modulo 2^32).
     TSearchTick Tick(std::uint32_t NowTick);
@@ -70,4 +73,5 @@ private:
     std::uint32_t FSearchStartTick = 0;
     bool FSearchTimeoutShown = false;
     std::size_t FButtonCount = 0;
+    bool FFullReported = false;
 };

@@ -375,11 +375,16 @@ void TfrmBindDevice::Timer1Timer()
 void TfrmBindDevice::OnPacket(const TProtocolPacket& Packet, const std::string& FromIP)
 {
     auto Device = TDeviceSearch::DeviceFromReply(Packet, FromIP, LocalOleNow());
-    if (!Device)
-        return;
+    if (!Device || !FReplies.Push(std::move(*Device)))
+        return; // dropped, or a hand-over is already on its way
     // Queued to the UI thread; dropped with the window if it is gone by then.
-    QMetaObject::invokeMethod(
-        this, [this, D = std::move(*Device)] { UpdateDeviceList(D); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TfrmBindDevice::TakeReplies, Qt::QueuedConnection);
+}
+
+void TfrmBindDevice::TakeReplies()
+{
+    for (const TFoundDevice& Device : FReplies.Take())
+        UpdateDeviceList(Device);
 }
 
 void TfrmBindDevice::UpdateDeviceList(const TFoundDevice& Device)

@@ -9,6 +9,7 @@
 
 #include "devicelink/LocalAddresses.h"
 #include "devicelink/ProtocolPacket.h"
+#include "dialogs/DeviceReplyInbox.h"
 #include "dialogs/DeviceSearch.h"
 #include "dialogs/DialogMessages.h"
 #include "settings/Color.h"
@@ -53,8 +54,10 @@ public:
     // One search tick: discovery broadcast, buttons for new controllers, error panel timing.
     void Timer1Timer();
     // Endpoint handler, on the receive thread: parses a device answer and hands it to the UI
-    // thread; nothing else is touched here.
+    // thread through the bounded inbox; nothing else is touched here.
     void OnPacket(const TProtocolPacket& Packet, const std::string& FromIP);
+    // On the UI thread: carries out every answer waiting in the inbox.
+    void TakeReplies();
     // On the UI thread: adds or refreshes a controller; a new one hides the error panel.
     void UpdateDeviceList(const TFoundDevice& Device);
     // Makes the button of list entry Index ("btnDevice" + Index) in rows of three.
@@ -109,6 +112,7 @@ private:
 
     TSlideAnimation FSlide;
     int curstep = 1;
+    TDeviceReplyInbox FReplies; // filled by the receive thread, so declared before Comm
     std::unique_ptr<TCommUDP> Comm;
     TDeviceSearch FSearch;
 

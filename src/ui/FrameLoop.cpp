@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -27,6 +28,15 @@ constexpr std::int32_t PRESET_SCHEME_COUNT = 24;
 bool IsBlank(std::string_view Text)
 {
     return Text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
+}
+
+std::string Trimmed(std::string_view Text)
+{
+    const std::size_t First = Text.find_first_not_of(" \t\r\n\v\f");
+    if (First == std::string_view::npos)
+        return {};
+    const std::size_t Last = Text.find_last_not_of(" \t\r\n\v\f");
+    return std::string(Text.substr(First, Last - First + 1));
 }
 
 // Clears a flag when the scope ends, also by an exception.
@@ -308,33 +318,49 @@ void TFrameLoop::ProcessInbox()
         HandlePacket(Item);
 }
 
+bool TFrameLoop::IsBoundController(const TReceivedPacket& Item, const TDeviceInfo* Info) const
+{
+    if (Info) {
+        // A device information answer names its sender: only the bound controller counts,
+        // wherever it answers from. While unbound, only the binding wizard takes them.
+        const std::string Bound = Trimmed(FConfig.DeviceID);
+        return !Bound.empty() && Info->HasID && Trimmed(Info->ID) == Bound;
+    }
+    // Any other frame is a sign of life only from the stored address.
+    const std::string Stored = Trimmed(FConfig.ESP32IP);
+    return !Stored.empty() && Item.FromIP == Stored;
+}
+
 void TFrameLoop::HandlePacket(const TReceivedPacket& Item)
 {
     const TProtocolPacket& Packet = Item.Packet;
+    std::optional<TDeviceInfo> Info;
+    if (Packet.CmdID == CMD_DEVICE_INFO)
+        Info = ReadDeviceInfo(Packet.Payload);
+    if (!IsBoundController(Item, Info ? &*Info : nullptr))
+        return; // another sender changes nothing, not even the status
+
     FDeviceStatus = TDeviceStatus::dsOnline;
     FLastReceivedTime = Now();
     if (FEvents.IndicatorFlash)
         FEvents.IndicatorFlash();
+    if (!Info)
+        return;
 
-    if (Packet.CmdID == CMD_SET_CONFIG && Packet.Payload.size() == 2)
-        FConfig.ESP32IP = Item.FromIP;
-
-    if (Packet.CmdID == CMD_DEVICE_INFO) {
-        FConfig.HasLedLayoutFromDevice = false;
-        FConfig.ESP32IP = Item.FromIP;
-        if (FEvents.AddressReceived)
-            FEvents.AddressReceived(Item.FromIP);
-        const TDeviceInfo Info = ReadDeviceInfo(Packet.Payload);
-        if (Info.HasIndicator) {
-            FConfig.HasIndicator = true;
-            FConfig.IndicatorEnabled = Info.IndicatorOn;
-            FConfig.IndicatorColor = Info.IndicatorColor;
-        }
-        if (Info.LayoutAccepted) {
-            // The device's counts hold for this run only; they are not copied into the
-            // stored LED counts.
-            FConfig.HasLedLayoutFromDevice = true;
-            FAmb.SetLayout(Info.LedLeft, Info.LedTop, Info.LedRight, Info.LedBottom);
-        }
+    // The bound controller, found again by its ID: its address, indicator and layout.
+    FConfig.HasLedLayoutFromDevice = false;
+    FConfig.ESP32IP = Item.FromIP;
+    if (FEvents.AddressReceived)
+        FEvents.AddressReceived(Item.FromIP);
+    if (Info->HasIndicator) {
+        FConfig.HasIndicator = true;
+        FConfig.IndicatorEnabled = Info->IndicatorOn;
+        FConfig.IndicatorColor = Info->IndicatorColor;
+    }
+    if (Info->LayoutAccepted) {
+        // The device's counts hold for this run only; they are not copied into the
+        // stored LED counts.
+        FConfig.HasLedLayoutFromDevice = true;
+        FAmb.SetLayout(Info->LedLeft, Info->LedTop, Info->LedRight, Info->LedBottom);
     }
 }

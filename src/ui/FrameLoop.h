@@ -17,6 +17,7 @@ class TAmbientConfig;
 class TAmbientLight;
 class TAudioAnalyzer;
 class TCommUDP;
+struct TDeviceInfo;
 
 // At most one heartbeat per this many milliseconds.
 inline constexpr std::uint32_t UDP_BROADCAST_TIME = 1000;
@@ -48,9 +49,11 @@ struct TFrameLoopEvents {
     std::function<void()> Wake;
     // The status area after a refresh (every tick, and when the language changes).
     std::function<void(const TDeviceStatusView&)> StatusChanged;
-    // A valid frame arrived: light the indicator (it goes dark on a later refresh).
+    // A frame of the bound controller arrived: light the indicator (it goes dark on a later
+    // refresh).
     std::function<void()> IndicatorFlash;
-    // A device-information answer came from Address: show it in the address line.
+    // The bound controller answered with its device information from Address: show it in
+    // the address line.
     std::function<void(const std::string& Address)> AddressReceived;
     // The analyser has new levels: repaint the spectrum view with them.
     std::function<void(const TAudioSpectrum& Levels)> SpectrumUpdated;
@@ -68,7 +71,8 @@ struct TFrameLoopOptions {
 
 // The main window's frame loop without the window: on every timer tick it keeps the bound
 // controller alive, judges whether it is online, refreshes the status area and sends one
-// frame for the current section; frames from controllers update the status and the settings.
+// frame for the current section; frames from the bound controller update the status and the
+// settings, frames from any other sender change nothing.
 // UI thread only, except OnPacket. The caller owns every object passed in and keeps them
 // alive; the endpoint's receive thread must be stopped before the loop is destroyed.
 class TFrameLoop {
@@ -90,7 +94,7 @@ public:
     // Sends the auto-off delay and the indicator to the bound controller now (the heartbeat's
     // set-config frame, also sent after the settings dialog). Never throws.
     void SendSetConfigPacket();
-    // Turns an online controller offline after more than 6 s without a valid frame.
+    // Turns an online controller offline after more than 6 s without a frame from it.
     void CheckIsTimeOut();
     // Reports the status area to the window.
     void ShowDeviceStatus();
@@ -151,6 +155,9 @@ public:
 private:
     std::uint32_t Now() const;
     TColor LimitedSolidColor(TColor Color, std::int32_t Percent);
+    // Whether a frame comes from the bound controller: a device information answer by its ID,
+    // any other frame by the stored address.
+    bool IsBoundController(const TReceivedPacket& Item, const TDeviceInfo* Info) const;
     void HandlePacket(const TReceivedPacket& Item);
     void SetInterval(std::uint32_t Milliseconds);
 

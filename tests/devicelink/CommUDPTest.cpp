@@ -3,23 +3,30 @@
 #include <arpa/inet.h>
 #include <condition_variable>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
 #include <netinet/in.h>
 #include <set>
+#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "common/ChildProcessEnd.h"
 #include "devicelink/CommUDP.h"
 #include "devicelink/CommandPayloads.h"
 #include "devicelink/DeviceInfo.h"
 #include "devicelink/Protocol.h"
 #include "devicelink/SimProcess.h"
+
+extern char** environ;
 
 namespace {
 
@@ -195,6 +202,47 @@ TEST(CommUDP, SecondEndpointOnSamePortFailsToBind)
     } catch (const std::runtime_error& E) {
         EXPECT_STREQ(E.what(), "bind() failed");
     }
+}
+
+namespace {
+
+// The descriptors of this process bound to local UDP port Port.
+std::vector<int> SocketsOnPort(std::uint16_t Port)
+{
+    std::vector<int> Found;
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int Fd = std::stoi(Entry.path().filename().string());
+        struct stat Info {};
+        sockaddr_in Local{};
+        socklen_t Len = sizeof Local;
+        if (::fstat(Fd, &Info) == 0 && S_ISSOCK(Info.st_mode) &&
+            ::getsockname(Fd, reinterpret_cast<sockaddr*>(&Local), &Len) == 0 &&
+            Local.sin_family == AF_INET && ntohs(Local.sin_port) == Port)
+            Found.push_back(Fd);
+    }
+    return Found;
+}
+
+} // namespace
+
+// A program started while the endpoint is open (here by a plain spawn that closes nothing, as
+// a browser launcher may) must not keep its port bound once the endpoint is gone.
+TEST(CommUDP, SocketIsClosedOnExecSoAChildKeepsNoPort)
+{
+    auto Endpoint = std::make_unique<TCommUDP>(0, LoopbackScope());
+    const std::uint16_t Port = Endpoint->Port();
+    const std::vector<int> Fds = SocketsOnPort(Port);
+    ASSERT_EQ(Fds.size(), 1u);
+    EXPECT_NE(::fcntl(Fds[0], F_GETFD) & FD_CLOEXEC, 0);
+
+    pid_t Child = -1;
+    char Sleep[] = "sleep";
+    char Seconds[] = "5";
+    char* Argv[] = {Sleep, Seconds, nullptr};
+    ASSERT_EQ(::posix_spawnp(&Child, "sleep", nullptr, nullptr, Argv, environ), 0);
+    Endpoint.reset();
+    EXPECT_NO_THROW(TCommUDP Again(Port, LoopbackScope()));
+    EndChild(Child, 1000);
 }
 
 TEST(CommUDP, StopWakesBlockedReceiveAndRepeatsHarmlessly)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 #include "common/TempFolder.h"
 #include "devicelink/Protocol.h"
 #include "dialogs/DeviceList.h"
+#include "dialogs/DeviceReplyInbox.h"
 #include "dialogs/DeviceSearch.h"
 #include "settings/AmbientConfig.h"
 
@@ -95,8 +97,11 @@ TEST(DeviceList, FindsRemovesAndRefusesBadIndices)
     EXPECT_FALSE(L.RemoveByDeviceID("A"));
     ASSERT_EQ(L.GetDeviceCount(), 1u);
     EXPECT_EQ(L.GetDevice(0).DeviceID, "B");
+    EXPECT_TRUE(L.FindByDeviceID("B", Index));
+    EXPECT_EQ(Index, 0) << "the entries behind a removed one move up";
     L.Clear();
     EXPECT_EQ(L.GetDeviceCount(), 0u);
+    EXPECT_FALSE(L.FindByDeviceID("B", Index));
 }
 
 TEST(DeviceSearch, RepeatedAnswersKeepOneEntryAndOneButtonButFollowTheAddress)
@@ -123,6 +128,44 @@ TEST(DeviceSearch, RepeatedAnswersKeepOneEntryAndOneButtonButFollowTheAddress)
     T = S.Tick(1500);
     EXPECT_EQ(T.FirstNewButton, 1u);
     EXPECT_EQ(T.ButtonCount, 2u);
+}
+
+TEST(DeviceSearch, ListStopsAtItsCapacityWithOneDiagnosticLine)
+{
+    TDeviceSearch S;
+    S.Start(0);
+    testing::internal::CaptureStderr();
+    for (std::size_t i = 0; i < TDeviceSearch::MAX_DEVICES + 10; ++i)
+        EXPECT_EQ(S.UpdateDeviceList(Device("D" + std::to_string(i), "10.0.0.1")),
+                  i < TDeviceSearch::MAX_DEVICES)
+            << i;
+    // A listed controller still follows its address.
+    EXPECT_FALSE(S.UpdateDeviceList(Device("D3", "10.0.0.3")));
+    const std::string Diagnostics = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(Diagnostics.begin(), Diagnostics.end(), '\n'), 1) << Diagnostics;
+    ASSERT_EQ(S.Devices().GetDeviceCount(), TDeviceSearch::MAX_DEVICES);
+    EXPECT_EQ(S.Devices().GetDevice(3).DeviceIP, "10.0.0.3");
+    EXPECT_EQ(S.Tick(500).ButtonCount, TDeviceSearch::MAX_DEVICES);
+}
+
+TEST(DeviceReplyInbox, OneHandOverPerBatchLatestAnswerPerControllerBounded)
+{
+    TDeviceReplyInbox Inbox;
+    EXPECT_TRUE(Inbox.Push(Device("A", "10.0.0.1")));  // wakes the reader
+    EXPECT_FALSE(Inbox.Push(Device("B", "10.0.0.2"))); // already on its way
+    EXPECT_FALSE(Inbox.Push(Device("A", "10.0.0.9"))); // replaces A's waiting answer
+    std::vector<TFoundDevice> Taken = Inbox.Take();
+    ASSERT_EQ(Taken.size(), 2u);
+    EXPECT_EQ(Taken[0], Device("A", "10.0.0.9"));
+    EXPECT_EQ(Taken[1], Device("B", "10.0.0.2"));
+
+    EXPECT_TRUE(Inbox.Push(Device("A", "10.0.0.1"))) << "an empty inbox wakes again";
+    for (std::size_t i = 0; i < TDeviceReplyInbox::CAPACITY + 10; ++i)
+        Inbox.Push(Device("F" + std::to_string(i), "10.0.0.3"));
+    Taken = Inbox.Take();
+    ASSERT_EQ(Taken.size(), TDeviceReplyInbox::CAPACITY);
+    EXPECT_EQ(Taken.front().DeviceID, "A");
+    EXPECT_TRUE(Inbox.Take().empty());
 }
 
 TEST(DeviceSearch, ErrorPanelShowsOnceAfterFiveSecondsAndAnAnswerEndsIt)

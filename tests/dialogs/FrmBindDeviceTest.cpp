@@ -1,12 +1,22 @@
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <netinet/in.h>
+#include <span>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "FakePorts.h"
@@ -247,6 +257,85 @@ TEST_F(FrmBindDeviceTest, ClosingWhileAnswersArriveIsSafe)
     D.reset();
     QCoreApplication::processEvents();
     SUCCEED();
+}
+
+namespace {
+
+// Sends device answers with ever new IDs to Port on 127.0.0.1 for at most Span; the count sent.
+int FloodAnswers(std::uint16_t Port, std::chrono::milliseconds Span)
+{
+    const int S = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (S < 0)
+        return 0;
+    sockaddr_in Dest{};
+    Dest.sin_family = AF_INET;
+    Dest.sin_port = htons(Port);
+    Dest.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto End = std::chrono::steady_clock::now() + Span;
+    int Sent = 0;
+    for (; Sent < 500000 && std::chrono::steady_clock::now() < End; ++Sent) {
+        const std::string Text = "ID=FLOOD" + std::to_string(Sent) + ";V=1.0;WIFI=1";
+        const auto Frame = TProtocol::BuildPacket(
+            CMD_DEVICE_INFO,
+            std::span(reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size()));
+        (void)::sendto(S, Frame.data(), Frame.size(), 0, reinterpret_cast<const sockaddr*>(&Dest),
+                       sizeof Dest);
+    }
+    ::close(S);
+    return Sent;
+}
+
+} // namespace
+
+// A flood of answers from ever new controllers while the wizard searches: the list stops at
+// its capacity, and within a second of the flood's end the UI thread answers again and a
+// frame timer beside the wizard (as the main window's) ticks on.
+TEST_F(FrmBindDeviceTest, FloodOfAnswersLeavesTheWindowResponsive)
+{
+    ASSERT_TRUE(D->HasEndpoint());
+    D->btnStartSearchClick();
+    QElapsedTimer Clock;
+    Clock.start();
+    std::vector<qint64> FrameTicks;
+    QTimer Frames;
+    Frames.setInterval(100);
+    QObject::connect(&Frames, &QTimer::timeout, [&] { FrameTicks.push_back(Clock.elapsed()); });
+    Frames.start();
+
+    std::atomic<bool> Done{false};
+    std::atomic<qint64> FloodEnd{0};
+    int Sent = 0;
+    testing::internal::CaptureStderr();
+    std::thread Flooder([&] {
+        Sent = FloodAnswers(D->EndpointPort(), std::chrono::seconds(2));
+        FloodEnd = Clock.elapsed();
+        Done = true;
+    });
+    while (!Done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Flooder.join();
+    const qint64 End = FloodEnd;
+
+    bool Answered = false;
+    QTimer::singleShot(0, D.get(), [&] { Answered = true; });
+    while (!Answered && Clock.elapsed() < End + 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const qint64 AnsweredAt = Clock.elapsed();
+    while (Clock.elapsed() < End + 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const std::string Diagnostics = testing::internal::GetCapturedStderr();
+
+    ASSERT_GT(Sent, 1000);
+    EXPECT_TRUE(Answered) << "the UI thread did not answer within a second of the flood";
+    EXPECT_LT(AnsweredAt - End, 1000);
+    const auto After = std::count_if(FrameTicks.begin(), FrameTicks.end(),
+                                     [&](qint64 T) { return T > End && T <= End + 1000; });
+    EXPECT_GE(After, 5) << "frame ticks within a second of the flood's end";
+    EXPECT_EQ(D->Search().Devices().GetDeviceCount(), TDeviceSearch::MAX_DEVICES);
+    EXPECT_EQ(std::count(Diagnostics.begin(), Diagnostics.end(), '\n'), 1) << Diagnostics;
+    D->Timer1Timer();
+    EXPECT_NE(DeviceButton(TDeviceSearch::MAX_DEVICES - 1), nullptr);
+    EXPECT_EQ(DeviceButton(TDeviceSearch::MAX_DEVICES), nullptr);
 }
 
 // The wizard's page panel slides with the main window's slide step.

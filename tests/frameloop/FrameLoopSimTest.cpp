@@ -2,11 +2,19 @@
 // test clock: what goes out on each tick and what the answers change.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <sys/socket.h>
 #include <vector>
 
 #include "common/TempFolder.h"
+#include "devicelink/Protocol.h"
 #include "devicelink/SimProcess.h"
+#include "devicelink/SocketHandle.h"
 #include "frameloop/LoopHarness.h"
 #include "frameloop/SimRecord.h"
 
@@ -366,27 +374,100 @@ TEST_F(FrameLoopNewAddress, DeviceInfoWithBottom100KeepsTheLayoutButMovesTheAddr
     EXPECT_EQ(Named(Old.Await(2), "SET_COLOR").size(), 1u);
 }
 
-TEST_F(FrameLoopNewAddress, SetConfigAnswerFromANewAddressMovesTheFrames)
+namespace {
+
+// Another program on the LAN sending frames to the loop's endpoint from its own address.
+class THostileSender {
+public:
+    explicit THostileSender(const char* Address)
+        : FSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP))
+    {
+        sockaddr_in Local{};
+        Local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, Address, &Local.sin_addr);
+        if (!FSocket.Valid() ||
+            ::bind(FSocket.Get(), reinterpret_cast<const sockaddr*>(&Local), sizeof Local) != 0)
+            throw std::runtime_error(std::string("cannot bind ") + Address);
+    }
+    void Send(std::uint8_t Cmd, const std::string& Payload, std::uint16_t Port) const
+    {
+        const auto Frame = TProtocol::BuildPacket(
+            Cmd, std::span(reinterpret_cast<const std::uint8_t*>(Payload.data()), Payload.size()));
+        sockaddr_in Dest{};
+        Dest.sin_family = AF_INET;
+        Dest.sin_port = htons(Port);
+        Dest.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        (void)::sendto(FSocket.Get(), Frame.data(), Frame.size(), 0,
+                       reinterpret_cast<const sockaddr*>(&Dest), sizeof Dest);
+    }
+    // Whether anything was sent to this sender within Ms.
+    bool Heard(int Ms) const
+    {
+        pollfd P{FSocket.Get(), POLLIN, 0};
+        return ::poll(&P, 1, Ms) > 0;
+    }
+
+private:
+    TSocketHandle FSocket;
+};
+
+} // namespace
+
+// Frames from other senders, before and after the bound controller has answered: they neither
+// take the stream nor keep a silent controller online.
+TEST(FrameLoopHostileSender, TakesOverNothingAndKeepsNothingOnline)
 {
-    TRecordingSim New(Dir, "new",
-                      {"--address", "127.0.0.2", "--port", std::to_string(Old.Process.Port())});
-    TLoopHarness H(SetupFor(Old, [](TAmbientConfig& Cfg) {
-        Cfg.DeviceID.clear();
+    TTempFolder Dir;
+    TRecordingSim Sim(Dir, "sim",
+                      {"--id", SIM_ID, "--layout", "15,30,15,0", "--indicator", "on:FF8000"});
+    TLoopHarness H(SetupFor(Sim, [](TAmbientConfig& Cfg) {
+        Cfg.DeviceID = SIM_ID;
         Cfg.SectionIndex = 5;
-        Cfg.SectionSubIndex[5] = 1;
+        Cfg.SectionSubIndex[5] = 5; // blue
     }));
-    H.TickAt(H.Clock); // set-config and a frame to the stored address
-    ASSERT_TRUE(H.AwaitPackets(1));
+    const THostileSender A("127.0.0.5");
+    const THostileSender B("127.0.0.6");
+    const std::uint16_t Port = H.Comm->Port();
+    const auto Attack = [&] {
+        A.Send(CMD_SET_CONFIG, std::string("\x00\x3C", 2), Port);
+        A.Send(CMD_PING, "", Port);
+        B.Send(CMD_DEVICE_INFO, "ID=EVIL;LL=1;LT=1;LR=1;LB=0;IND=0100FF00", Port);
+        B.Send(CMD_DEVICE_INFO, "LL=2;LT=2;LR=2;LB=2", Port);
+        H.ProcessFor(std::chrono::milliseconds(300));
+    };
+    const std::int32_t StoredLeds = H.Amb->TotalLEDCount();
+
+    Attack();
+    EXPECT_EQ(H.Loop->DeviceStatus(), TDeviceStatus::dsOffline);
+    EXPECT_EQ(H.IndicatorFlashes, 0);
     EXPECT_EQ(H.Config.ESP32IP, "127.0.0.1");
+    EXPECT_EQ(H.Amb->TotalLEDCount(), StoredLeds);
+    EXPECT_FALSE(H.Config.HasIndicator);
 
-    // The controller, now at another address, answers a set-config from there.
-    H.Comm->SendSetConfig("127.0.0.2", Old.Process.Port(), 60);
-    ASSERT_TRUE(H.AwaitPackets(1));
-    EXPECT_EQ(H.Config.ESP32IP, "127.0.0.2");
+    // The controller, found by its ID, answers with its own layout and indicator.
+    const std::uint32_t T0 = H.Clock;
+    H.TickAt(T0);
+    ASSERT_TRUE(H.AwaitPackets(2));
+    EXPECT_EQ(H.Loop->DeviceStatus(), TDeviceStatus::dsOnline);
+    EXPECT_EQ(H.Amb->TotalLEDCount(), 60);
 
-    H.TickAt(H.Clock + 1);
-    EXPECT_EQ(Named(New.Await(2), "SET_COLOR").size(), 1u);
-    EXPECT_EQ(Named(Old.Await(2), "SET_COLOR").size(), 1u);
+    H.Clock = T0 + 6000;
+    Attack();
+    EXPECT_EQ(H.IndicatorFlashes, 2);
+    EXPECT_EQ(H.Loop->LastReceivedTime(), T0);
+    EXPECT_EQ(H.Config.ESP32IP, "127.0.0.1");
+    EXPECT_EQ(H.Amb->TotalLEDCount(), 60);
+    EXPECT_EQ(H.Config.IndicatorColor, RGB(0xFF, 0x80, 0x00));
+    EXPECT_TRUE(H.Addresses == std::vector<std::string>(2, "127.0.0.1"));
+
+    // The frames stay with the controller; the silent controller turns offline on time.
+    H.TickAt(T0 + 6001);
+    EXPECT_EQ(H.Loop->DeviceStatus(), TDeviceStatus::dsOffline);
+    const auto Frames = Named(Sim.Await(5), "SET_COLOR");
+    ASSERT_EQ(Frames.size(), 2u);
+    EXPECT_EQ(Frames.back().Colors, std::vector<std::string>(60, "#0000FF"));
+    EXPECT_FALSE(A.Heard(100));
+    EXPECT_FALSE(B.Heard(0));
 }
 
 namespace {

@@ -140,26 +140,57 @@ TEST(FrameLoopStatus, FirstStatusIndicatorFlashAndBinding)
     EXPECT_EQ(H.Views.back().LabelColor, STATUS_LIGHT_GREY);
 }
 
-TEST(FrameLoopStatus, OnlyAShortSetConfigAnswerMovesTheAddress)
+TEST(FrameLoopStatus, OnlyTheBoundControllerCountsAndOnlyItsOwnInfoMovesTheAddress)
 {
+    const std::string Layout = ";LL=15;LT=30;LR=15;LB=0;IND=01FF0000";
     struct TCase {
+        const char* Name;
+        const char* BoundID;
         std::uint8_t Cmd;
         std::string Payload;
-        std::string Expected;
+        const char* From;
+        bool Online;          // the frame counts as a sign of life
+        const char* Expected; // the stored address afterwards
     };
     const TCase Cases[] = {
-        {CMD_SET_CONFIG, std::string("\x00\x3C", 2), "127.0.0.7"},
-        {CMD_SET_CONFIG, std::string("\x00\x3C\x01\x10\x20\x30", 6), "127.0.0.1"},
-        {CMD_PING, "", "127.0.0.1"},
-        {CMD_SET_COLOR, std::string("\x00\x00", 2), "127.0.0.1"},
-        {CMD_DEVICE_INFO, "ID=X", "127.0.0.7"},
+        {"set-config from the stored address", "HV1", CMD_SET_CONFIG, std::string("\x00\x3C", 2),
+         "127.0.0.1", true, "127.0.0.1"},
+        {"ping from the stored address", "HV1", CMD_PING, "", "127.0.0.1", true, "127.0.0.1"},
+        {"set-config from elsewhere", "HV1", CMD_SET_CONFIG, std::string("\x00\x3C", 2),
+         "127.0.0.7", false, "127.0.0.1"},
+        {"ping from elsewhere", "HV1", CMD_PING, "", "127.0.0.7", false, "127.0.0.1"},
+        {"own info from a new address", "HV1", CMD_DEVICE_INFO, "ID=HV1" + Layout, "127.0.0.7",
+         true, "127.0.0.7"},
+        {"own info with spaces round the ID", "HV1", CMD_DEVICE_INFO, "ID= HV1 ", "127.0.0.7", true,
+         "127.0.0.7"},
+        {"another device's info", "HV1", CMD_DEVICE_INFO, "ID=EVIL" + Layout, "127.0.0.7", false,
+         "127.0.0.1"},
+        {"another device's info from the stored address", "HV1", CMD_DEVICE_INFO,
+         "ID=EVIL" + Layout, "127.0.0.1", false, "127.0.0.1"},
+        {"info without an ID", "HV1", CMD_DEVICE_INFO, Layout.substr(1), "127.0.0.1", false,
+         "127.0.0.1"},
+        {"unbound: any info", "", CMD_DEVICE_INFO, "ID=HV1" + Layout, "127.0.0.7", false,
+         "127.0.0.1"},
+        {"unbound: set-config from the stored address", "", CMD_SET_CONFIG,
+         std::string("\x00\x3C", 2), "127.0.0.1", true, "127.0.0.1"},
     };
     for (const TCase& C : Cases) {
-        TLoopHarness H({});
-        Deliver(*H.Loop, Frame(C.Cmd, C.Payload, "127.0.0.7"));
+        SCOPED_TRACE(C.Name);
+        TLoopHarness H({.Config = [&](TAmbientConfig& Cfg) { Cfg.DeviceID = C.BoundID; }});
+        const TDeviceStatus Before = H.Loop->DeviceStatus();
+        const std::int32_t Leds = H.Amb->TotalLEDCount();
+        const std::uint32_t Heard = H.Loop->LastReceivedTime();
+        Deliver(*H.Loop, Frame(C.Cmd, C.Payload, C.From));
         H.Loop->ProcessInbox();
-        EXPECT_EQ(H.Config.ESP32IP, C.Expected) << "command " << int(C.Cmd);
-        EXPECT_EQ(H.Loop->DeviceStatus(), TDeviceStatus::dsOnline);
+        EXPECT_EQ(H.Config.ESP32IP, C.Expected);
+        EXPECT_EQ(H.Loop->DeviceStatus(), C.Online ? TDeviceStatus::dsOnline : Before);
+        EXPECT_EQ(H.IndicatorFlashes, C.Online ? 1 : 0);
+        if (!C.Online) {
+            EXPECT_EQ(H.Loop->LastReceivedTime(), Heard);
+            EXPECT_EQ(H.Amb->TotalLEDCount(), Leds);
+            EXPECT_FALSE(H.Config.HasIndicator);
+            EXPECT_TRUE(H.Addresses.empty());
+        }
     }
 }
 
@@ -203,8 +234,7 @@ TEST(FrameLoopHandover, FramesFromOtherThreadsTakeEffectOnlyOnProcessInbox)
     for (int t = 0; t < Threads; ++t)
         Senders.emplace_back([&Loop, t] {
             for (int i = 0; i < PerThread; ++i)
-                Loop.OnPacket(Frame(CMD_PING, "", "127.0.0." + std::to_string(t + 1)).Packet,
-                              "127.0.0." + std::to_string(t + 1));
+                Loop.OnPacket(Frame(CMD_PING, std::to_string(t), "127.0.0.1").Packet, "127.0.0.1");
         });
     for (std::thread& T : Senders)
         T.join();
@@ -226,6 +256,7 @@ TEST(FrameLoopHandover, FramesFromOtherThreadsTakeEffectOnlyOnProcessInbox)
 TEST(FrameLoopHandover, TheStripIsNotRelaidDuringATick)
 {
     TLoopHarness H({.Config = [](TAmbientConfig& C) {
+        C.DeviceID = "HV1";
         C.SectionIndex = 5;
         C.SectionSubIndex[5] = 1;
     }});
@@ -257,7 +288,10 @@ TEST(FrameLoopHandover, DeviceInfoLayoutRules)
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Payload);
-        TLoopHarness H({.Config = [](TAmbientConfig& Cfg) { Cfg.HasLedLayoutFromDevice = true; }});
+        TLoopHarness H({.Config = [](TAmbientConfig& Cfg) {
+            Cfg.DeviceID = "A";
+            Cfg.HasLedLayoutFromDevice = true;
+        }});
         const std::int32_t Before = H.Amb->TotalLEDCount();
         Deliver(*H.Loop, Frame(CMD_DEVICE_INFO, C.Payload, "127.0.0.3"));
         H.Loop->ProcessInbox();

@@ -86,3 +86,18 @@ bool TLoopHarness::AwaitPackets(int Count, std::chrono::milliseconds Limit)
     }
     return true;
 }
+
+void TLoopHarness::ProcessFor(std::chrono::milliseconds Span)
+{
+    const auto End = std::chrono::steady_clock::now() + Span;
+    for (;;) {
+        {
+            std::unique_lock Guard(FLock);
+            if (!FWoken.wait_until(Guard, End, [this] { return FWakes > 0; }))
+                break;
+            FWakes = 0;
+        }
+        Loop->ProcessInbox();
+    }
+    Loop->ProcessInbox();
+}

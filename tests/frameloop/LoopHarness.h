@@ -47,6 +47,8 @@ public:
     // Waits until Count more frames from controllers have been carried out (each wake is
     // answered with ProcessInbox, as the window's queued call does); false on time-out.
     bool AwaitPackets(int Count, std::chrono::milliseconds Limit = std::chrono::seconds(5));
+    // Carries out whatever arrives during Span (for frames that must change nothing).
+    void ProcessFor(std::chrono::milliseconds Span);
 
     TAmbientConfig Config;
     std::unique_ptr<TAmbientLight> Amb;

@@ -35,7 +35,7 @@ TSocketHandle OpenSocket(const std::string& Address, std::uint16_t& Port)
     Local.sin_port = htons(Port);
     if (::inet_pton(AF_INET, Address.c_str(), &Local.sin_addr) != 1)
         throw std::runtime_error("not an IPv4 address: " + Address);
-    TSocketHandle S(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    TSocketHandle S(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
     if (!S.Valid())
         throw std::runtime_error("socket() failed");
     if (::bind(S.Get(), reinterpret_cast<const sockaddr*>(&Local), sizeof Local) != 0)

@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -16,7 +16,9 @@ extern char** environ;
 namespace {
 
 // A posix_spawn attribute set that starts the child with an empty signal mask and the
-// default action for SIGPIPE, whatever the calling program changed for itself.
+// default action for SIGPIPE, whatever the calling program changed for itself, and with no
+// descriptor of ours beyond standard input, output and error (a tool that outlives us must
+// not keep our sockets open).
 class TSpawnAttributes {
 public:
     TSpawnAttributes()
@@ -25,6 +27,8 @@ public:
         if (!FValid) {
             return;
         }
+        FActionsMade = ::posix_spawn_file_actions_init(&FActions) == 0;
+        FHasActions = FActionsMade && ::posix_spawn_file_actions_addclosefrom_np(&FActions, 3) == 0;
         sigset_t none;
         sigset_t reset;
         sigemptyset(&none);
@@ -36,6 +40,9 @@ public:
     }
     ~TSpawnAttributes()
     {
+        if (FActionsMade) {
+            ::posix_spawn_file_actions_destroy(&FActions);
+        }
         if (FValid) {
             ::posix_spawnattr_destroy(&FAttr);
         }
@@ -43,11 +50,17 @@ public:
     TSpawnAttributes(const TSpawnAttributes&) = delete;
     TSpawnAttributes& operator=(const TSpawnAttributes&) = delete;
 
-    const posix_spawnattr_t* Get() const noexcept { return FValid ? &FAttr : nullptr; }
+    // Whether the set could be made; without it nothing is started.
+    bool Valid() const noexcept { return FValid && FHasActions; }
+    const posix_spawnattr_t* Get() const noexcept { return &FAttr; }
+    const posix_spawn_file_actions_t* Actions() const noexcept { return &FActions; }
 
 private:
     posix_spawnattr_t FAttr{};
+    posix_spawn_file_actions_t FActions{};
     bool FValid = false;
+    bool FActionsMade = false;
+    bool FHasActions = false;
 };
 
 // The current PATH; the usual system folders when it is not set.
@@ -64,6 +77,29 @@ bool IsExecutableFile(const std::string& APath)
            ::access(APath.c_str(), X_OK) == 0;
 }
 
+// The program's argument list: its name as given, then AArgs.
+std::vector<std::string> ArgumentList(const std::string& AProgram,
+                                      const std::vector<std::string>& AArgs)
+{
+    std::vector<std::string> args;
+    args.reserve(AArgs.size() + 1);
+    args.push_back(AProgram);
+    args.insert(args.end(), AArgs.begin(), AArgs.end());
+    return args;
+}
+
+// Pointers to each argument of AArgs for exec, ended by a null pointer.
+std::vector<char*> ArgumentPointers(std::vector<std::string>& AArgs)
+{
+    std::vector<char*> argv;
+    argv.reserve(AArgs.size() + 1);
+    for (std::string& arg : AArgs) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // Starts AProgram; the child's id, or nothing when it could not be started.
 std::optional<pid_t> Spawn(const std::string& AProgram, const std::vector<std::string>& AArgs)
 {
@@ -71,21 +107,16 @@ std::optional<pid_t> Spawn(const std::string& AProgram, const std::vector<std::s
     if (!path) {
         return std::nullopt;
     }
-    std::vector<std::string> args;
-    args.reserve(AArgs.size() + 1);
-    args.push_back(AProgram);
-    args.insert(args.end(), AArgs.begin(), AArgs.end());
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> args = ArgumentList(AProgram, AArgs);
+    const std::vector<char*> argv = ArgumentPointers(args);
 
-    TSpawnAttributes attributes;
+    const TSpawnAttributes attributes;
+    if (!attributes.Valid()) {
+        return std::nullopt;
+    }
     pid_t child = 0;
-    if (::posix_spawn(&child, path->c_str(), nullptr, attributes.Get(), argv.data(), environ) !=
-        0) {
+    if (::posix_spawn(&child, path->c_str(), attributes.Actions(), attributes.Get(), argv.data(),
+                      environ) != 0) {
         return std::nullopt;
     }
     return child;
@@ -148,17 +179,71 @@ int TPosixProcessRunner::Run(const std::string& AProgram, const std::vector<std:
 
 bool TPosixProcessRunner::Start(const std::string& AProgram, const std::vector<std::string>& AArgs)
 {
-    const std::optional<pid_t> child = Spawn(AProgram, AArgs);
-    if (!child) {
+    const std::optional<std::string> path = FindProgramInPath(AProgram, CurrentPath());
+    if (!path) {
         return false;
     }
-    // The program runs on after this call; reap it whenever it ends so no zombie stays.
-    try {
-        std::thread([pid = *child] { WaitForExit(pid); }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: the program still runs; it stays a zombie once it ends.
+    std::vector<std::string> args = ArgumentList(AProgram, AArgs);
+    const std::vector<char*> argv = ArgumentPointers(args);
+
+    // The program runs on after this call and must not stay our child (nobody would reap it):
+    // a middle process starts it and ends at once, so it is adopted by the system. Between
+    // fork and exec only async-signal-safe calls are made. The report pipe tells whether the
+    // exec worked: it reads empty once the exec closed it, else it carries the errno.
+    int report[2] = {-1, -1};
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return false;
     }
-    return true;
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old); // no handler of ours may run in the children
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        const pid_t program = ::fork();
+        if (program != 0) {
+            if (program < 0) {
+                const int error = errno;
+                (void)!::write(report[1], &error, sizeof error);
+            }
+            ::_exit(program < 0 ? 1 : 0);
+        }
+        // The report pipe moves to descriptor 3; everything above it is closed.
+        if (report[1] != 3 && ::dup3(report[1], 3, O_CLOEXEC) < 0) {
+            const int error = errno;
+            (void)!::write(report[1], &error, sizeof error);
+            ::_exit(PROCESS_NOT_STARTED);
+        }
+        if (::close_range(4, ~0U, 0) != 0) {
+            const int error = errno;
+            (void)!::write(3, &error, sizeof error);
+            ::_exit(PROCESS_NOT_STARTED);
+        }
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &fallback, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(path->c_str(), argv.data(), environ);
+        const int error = errno;
+        (void)!::write(3, &error, sizeof error);
+        ::_exit(PROCESS_NOT_STARTED);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::close(report[1]);
+    if (middle < 0) {
+        ::close(report[0]);
+        return false;
+    }
+    const int middleExit = WaitForExit(middle);
+    int error = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    return middleExit == 0 && got == 0;
 }
 
 std::optional<std::string> TPosixProcessRunner::Find(const std::string& AProgram)

@@ -31,7 +31,8 @@ class TPosixProcessRunner final : public IProcessRunner {
 public:
     // Runs the program and waits for it (see IProcessRunner::Run).
     int Run(const std::string& AProgram, const std::vector<std::string>& AArgs) override;
-    // Starts the program; a detached thread reaps it when it ends.
+    // Starts the program as a child of the system's (not ours), with only standard input,
+    // output and error; false when it could not be started.
     bool Start(const std::string& AProgram, const std::vector<std::string>& AArgs) override;
     // Looks AProgram up along the current PATH.
     std::optional<std::string> Find(const std::string& AProgram) override;

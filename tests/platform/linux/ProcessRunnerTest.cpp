@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -86,6 +89,51 @@ TEST(ProcessRunner, StartDoesNotWait)
     }
     EXPECT_TRUE(fs::exists(started));
     fs::remove(hold);
+}
+
+// Descriptors of ours that are not closed on exec (a socket and a pipe) must not reach a
+// program we run or start, nor any other socket.
+TEST(ProcessRunner, ChildrenGetOnlyTheStandardDescriptors)
+{
+    TFakeTools tools;
+    const int socketBait = ::socket(AF_INET, SOCK_DGRAM, 0);
+    int pipeBait[2] = {-1, -1};
+    ASSERT_GE(socketBait, 0);
+    ASSERT_EQ(::pipe(pipeBait), 0);
+    // ls lists the descriptors it got (and the folder it reads, as its first free one).
+    WriteScript(tools.Folder() / "bin", "lister",
+                "/bin/ls -l /proc/self/fd > \"$1.tmp\" && /bin/mv \"$1.tmp\" \"$1\"");
+    const fs::path ran = tools.Folder() / "ran";
+    const fs::path started = tools.Folder() / "started";
+    TPosixProcessRunner runner;
+    ASSERT_EQ(runner.Run("lister", {ran.string()}), 0);
+    ASSERT_TRUE(runner.Start("lister", {started.string()}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const fs::path& listing : {ran, started}) {
+        std::istringstream lines(ReadText(listing));
+        std::vector<std::string> beyondStandard;
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t arrow = line.find(" -> ");
+            if (arrow == std::string::npos) {
+                continue;
+            }
+            const std::size_t space = line.rfind(' ', arrow - 1);
+            if (std::stoi(line.substr(space + 1, arrow - space - 1)) >= 3) {
+                beyondStandard.push_back(line.substr(arrow + 4));
+            }
+        }
+        // Only the folder ls itself opened.
+        EXPECT_EQ(beyondStandard.size(), 1u) << listing.filename();
+        for (const std::string& target : beyondStandard) {
+            EXPECT_EQ(target.rfind("/proc/", 0), 0u) << listing.filename() << ": " << target;
+        }
+    }
+    ::close(socketBait);
+    ::close(pipeBait[0]);
+    ::close(pipeBait[1]);
 }
 
 TEST(ProcessRunner, FindLooksAlongThePath)
