@@ -69,10 +69,11 @@ const TLangMap* FindRow(std::string_view AKey)
 
 TEST(TranslationTable, HasEveryRowInTableOrder)
 {
-    // 210 rows of the original table plus Msg.ImageLoadFailed (the picture scheme's error).
-    ASSERT_EQ(TRANSLATION_TABLE.size(), 211u);
+    // 210 rows of the original table plus Msg.ImageLoadFailed (the picture scheme's error) and
+    // Msg.NoAudioDevice (the spectrum box without a capture device).
+    ASSERT_EQ(TRANSLATION_TABLE.size(), 212u);
     EXPECT_EQ(TRANSLATION_TABLE.front()[0], "Msg.Online");
-    EXPECT_EQ(TRANSLATION_TABLE[97][0], "frmConfig.Caption");
+    EXPECT_EQ(TRANSLATION_TABLE[98][0], "frmConfig.Caption");
     EXPECT_EQ(TRANSLATION_TABLE.back()[0], "frmBindDevice.lblStep3_4.Caption");
 }
 
