@@ -13,26 +13,30 @@ inline constexpr const char* SINGLE_INSTANCE_BASE = "HalovaneLightControlPanel";
 // What a second start sends to the running instance.
 inline constexpr const char* ACTIVATE_MESSAGE = "HALO_ACTIVATE";
 
-// One running instance per user: the first start owns a local socket named after the user,
-// later starts find it taken and pass a message to its owner instead. On Linux the socket lives
-// in the abstract namespace, so it vanishes with its process (nothing stale after a crash) and
-// a second listener fails atomically. Messages from another user's process are ignored.
-// UI thread only; needs the application object.
+// One running instance per user: the first start owns a local socket file in a folder only
+// this user may enter, later starts find it answering and pass a message to its owner instead.
+// A socket file left behind by a crash (nobody answers on it) is removed and taken over.
+// Messages from another user's process are ignored. UI thread only; needs the application
+// object.
 class TSingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // The channel's name for this user: the base name, a hyphen and the user id.
+    // The private folder of the channel: "halovane" in $XDG_RUNTIME_DIR, or without a runtime
+    // folder, in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache).
+    static QString FolderForUser();
+    // The channel's name for this user: the socket file's full path in FolderForUser().
     static QString NameForUser();
 
-    // Nothing is claimed yet.
+    // Nothing is claimed yet. Name is the socket file's full path.
     explicit TSingleInstance(QString Name = NameForUser(), QObject* Parent = nullptr);
     ~TSingleInstance() override;
     TSingleInstance(const TSingleInstance&) = delete;
     TSingleInstance& operator=(const TSingleInstance&) = delete;
 
-    // Starts listening under the name: true for the first instance, false when another
-    // process holds the name (or the channel cannot be made; treated the same).
+    // Makes the socket's folder (mode 0700, owned by this user) and starts listening: true for
+    // the first instance, false when a live process answers on the name (or the channel
+    // cannot be made; treated the same).
     bool Claim();
     // Sends Message (one line) to the instance holding Name; true when it was delivered to
     // the socket within TimeoutMs.

@@ -24,7 +24,10 @@ namespace {
 int ReportStartFailure(const std::string& Text)
 {
     std::fprintf(stderr, "halovane: %s\n", Text.c_str());
-    QMessageBox::critical(nullptr, QStringLiteral("Halovane"), QString::fromStdString(Text));
+    QMessageBox Box(QMessageBox::Critical, QStringLiteral("Halovane"),
+                    QString::fromStdString(Text));
+    Box.setTextFormat(Qt::PlainText); // a file name or system text, shown as it is
+    Box.exec();
     return 1;
 }
 

@@ -1,6 +1,5 @@
 #include "dialogs/DialogMessages.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -22,8 +21,10 @@ int ExecCentred(QMessageBox& Box)
 int Show(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, const QString& Text,
          QMessageBox::StandardButtons Buttons)
 {
-    QMessageBox Box(Icon, Title.isEmpty() ? QApplication::applicationDisplayName() : Title, Text,
+    QMessageBox Box(Icon, Title.isEmpty() ? QString::fromLatin1(MESSAGE_BOX_TITLE) : Title, Text,
                     Buttons, Parent);
+    // Error texts of tools and the system are shown as they are, never as markup.
+    Box.setTextFormat(Qt::PlainText);
     return ExecCentred(Box);
 }
 

@@ -344,6 +344,9 @@ void TfrmBindDevice::BuildStep3(QWidget* Body)
     lblIP = MakeLabel(Body, "lblIP", QStringLiteral("xxx.xxx.x.x"), 1960, 146, 380, 26);
     SetPixelFont(lblSn, 14, true);
     SetPixelFont(lblIP, 14, true);
+    // The controller's ID and address come from the network: shown as they are, never as markup.
+    lblSn->setTextFormat(Qt::PlainText);
+    lblIP->setTextFormat(Qt::PlainText);
     btnFinish = MakeActionButton(Body, "btnFinish", QStringLiteral("开始使用"), PICTURE_DONE, 2170,
                                  326, 200, 42, true);
     connect(btnFinish, &QAbstractButton::clicked, this, &TfrmBindDevice::btnFinishClick);
@@ -542,7 +545,7 @@ void TfrmBindDevice::btnFixFirewallClick()
 {
     std::string Error;
     const std::string ExePath = QCoreApplication::applicationFilePath().toStdString();
-    const QString Title = QCoreApplication::applicationName();
+    const QString Title = QString::fromLatin1(MESSAGE_BOX_TITLE);
     if (FFirewall.RepairFirewallRulesForHalovane(ExePath, Error)) {
         Messages.Information(nullptr, Title,
                              Text("Msg.FirewallFixOK", "防火墙规则修复成功，建议重新搜索设备。"));

@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -254,7 +253,7 @@ bool TfrmConfig::TryReadLedCounts(std::int32_t& Left, std::int32_t& Top, std::in
     const auto Problem = ReadLedCounts(
         {FieldText(edtLeft), FieldText(edtTop), FieldText(edtRight), FieldText(edtBottom)}, Counts);
     if (Problem) {
-        Messages.Information(this, QCoreApplication::applicationName(),
+        Messages.Information(this, QString::fromLatin1(MESSAGE_BOX_TITLE),
                              QString::fromStdString(GetText(Problem->Key, Problem->Default)));
         return false;
     }
@@ -290,7 +289,8 @@ void TfrmConfig::btnApplyClick()
         FConfig.Save();
     } catch (const std::exception& E) {
         // Not saved: say so and keep the dialog open rather than report success.
-        Messages.Error(this, QCoreApplication::applicationName(), QString::fromStdString(E.what()));
+        Messages.Error(this, QString::fromLatin1(MESSAGE_BOX_TITLE),
+                       QString::fromStdString(E.what()));
         return;
     }
     FLastApplyOk = true;

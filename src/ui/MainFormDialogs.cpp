@@ -75,7 +75,10 @@ TMainFormDialogs WithDefaultDialogs(TMainFormDialogs Dialogs)
         };
     if (!Dialogs.ShowMessage)
         Dialogs.ShowMessage = [](QWidget* Parent, const QString& Text) {
-            QMessageBox::information(Parent, QStringLiteral("Halovane"), Text);
+            QMessageBox Box(QMessageBox::Information, QStringLiteral("Halovane"), Text,
+                            QMessageBox::Ok, Parent);
+            Box.setTextFormat(Qt::PlainText); // system error texts, shown as they are
+            Box.exec();
         };
     if (!Dialogs.OpenUrl)
         Dialogs.OpenUrl = [](const QString& Url) { QDesktopServices::openUrl(QUrl(Url)); };

@@ -164,6 +164,9 @@ void TfrmMain::BuildLeftColumn()
               QRect(14, 478 - Y0, 110, 20), 13, STATUS_GREY);
     lblIP = MakeLabel(pnlLeft, QStringLiteral("lblIP"), QString(), QRect(124, 478 - Y0, 128, 20),
                       13, STATUS_GREY);
+    // The controller's ID and address come from the network: shown as they are, never as markup.
+    lblSn->setTextFormat(Qt::PlainText);
+    lblIP->setTextFormat(Qt::PlainText);
 }
 
 void TfrmMain::BuildTopButtons()

@@ -88,7 +88,7 @@ void TfrmMain::PaintBox1Paint(QPainter& Canvas, const QRect& ClientRect)
     Canvas.setPen(Qt::white);
     Canvas.setFont(font());
     Canvas.drawText(ClientRect.adjusted(10, 10, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                    QString::fromUtf8("未检测到音频输入设备"));
+                    QString::fromStdString(GetText("Msg.NoAudioDevice", "未检测到音频输入设备")));
 }
 
 void TfrmMain::SetSection2_Btn()

@@ -129,6 +129,8 @@ protected:
         ASSERT_NE(::mkdtemp(Pattern), nullptr);
         FDir = Pattern;
         fs::create_directories(FDir / "Prismatek");
+        fs::create_directory(RuntimeDir());
+        fs::permissions(RuntimeDir(), fs::perms::owner_all);
 
         // Its own sound server, so the audio start-up notice does not come up and take the
         // focus; the constructor points this process (and so every child) at it.
@@ -185,7 +187,15 @@ protected:
 
     std::map<std::string, std::string> ProgramEnv() const
     {
-        return {{"APPDATA", FDir.string()}, {"QT_QPA_PLATFORM", "xcb"}};
+        return {{"APPDATA", FDir.string()},
+                {"XDG_RUNTIME_DIR", RuntimeDir().string()},
+                {"QT_QPA_PLATFORM", "xcb"}};
+    }
+    // The runtime folder of the program's runs, and the single-instance socket in it.
+    fs::path RuntimeDir() const { return FDir / "run"; }
+    fs::path InstanceSocket() const
+    {
+        return RuntimeDir() / "halovane" / "HalovaneLightControlPanel";
     }
 
     // Starts the program with Args and waits for its first frames at the controller.
@@ -331,6 +341,26 @@ TEST_F(ProgramStart, ASecondStartEndsAtOnceAndBringsTheFirstToTheFront)
         EXPECT_TRUE(FApp->Running());
         FApp.reset();
     }
+}
+
+TEST_F(ProgramStart, ASocketLeftByAKilledProgramDoesNotStopTheNextStart)
+{
+    WriteSettings(WHITE_INI);
+    StartSim();
+    StartProgram({"/silent"});
+    ASSERT_TRUE(fs::is_socket(InstanceSocket()));
+    EXPECT_EQ(fs::status(InstanceSocket().parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+    FApp.reset(); // ended by a signal: no chance to remove its socket
+    ASSERT_TRUE(fs::is_socket(InstanceSocket())) << "the left socket is the case under test";
+
+    StartProgram({"/silent"});
+    EXPECT_TRUE(FramesFlowAfter(LastFrameTime()));
+    const auto [Code, Seconds] = StartAgain();
+    EXPECT_EQ(Code, 0);
+    EXPECT_LT(Seconds, 5.0);
+    EXPECT_TRUE(WaitUntil([&] { return MainWindowShown(); }, 5s))
+        << "the new instance owns the socket and answers";
 }
 
 TEST_F(ProgramStart, ClosingHidesInTheTrayAndATrayClickBringsTheWindowBack)

@@ -207,6 +207,17 @@ TEST_F(FrmBindDeviceTest, LoneControllerBindsWithoutAClickAndFinishAccepts)
     EXPECT_EQ(D->result(), QDialog::Accepted);
 }
 
+TEST_F(FrmBindDeviceTest, AMarkupLikeIdIsShownAsItIs)
+{
+    D->btnStartSearchClick();
+    Answer("ID=<b>X</b>", "10.1.1.9");
+    D->btnBindClick();
+    ASSERT_EQ(D->CurStep(), 3);
+    const auto* Sn = D->findChild<QLabel*>(QStringLiteral("lblSn"));
+    EXPECT_EQ(Sn->text(), QStringLiteral("<b>X</b>"));
+    EXPECT_EQ(Sn->textFormat(), Qt::PlainText);
+}
+
 TEST_F(FrmBindDeviceTest, ErrorPanelWithoutAddressesSaysTheyAreUnavailable)
 {
     D->ShowSearchError();
@@ -244,6 +255,7 @@ TEST_F(FrmBindDeviceTest, FirewallButtonReportsEachOutcome)
         ASSERT_EQ(Log.Shown.size(), 1u) << C.Error;
         EXPECT_EQ(Log.Shown[0].Kind.toStdString(), C.Kind) << C.Error;
         EXPECT_EQ(Log.Shown[0].Text.toStdString(), C.Text) << C.Error;
+        EXPECT_EQ(Log.Shown[0].Title.toStdString(), "Halovane") << C.Error;
         EXPECT_EQ(Firewall.PagesOpened, C.PagesOpened) << C.Error;
         ASSERT_EQ(Firewall.RepairedPaths.size(), 1u);
         EXPECT_EQ(Firewall.RepairedPaths[0], QCoreApplication::applicationFilePath().toStdString());

@@ -82,6 +82,7 @@ TEST_F(FrmConfigTest, BadCountsShowTheFirstProblemAndWriteNothing)
         D->btnSaveClick();
         ASSERT_EQ(Log.Shown.size(), 1u) << C.Field << "=" << C.Text;
         EXPECT_EQ(Log.Shown[0].Text.toStdString(), C.Message) << C.Field << "=" << C.Text;
+        EXPECT_EQ(Log.Shown[0].Title.toStdString(), "Halovane");
         EXPECT_FALSE(D->LastApplyOk());
         EXPECT_NE(D->result(), QDialog::Accepted) << "the dialog stays open";
     }
@@ -265,6 +266,7 @@ TEST_F(FrmConfigTest, UnwritableSettingsAreReportedNotTakenAsApplied)
     D->btnSaveClick();
     ASSERT_EQ(Log.Shown.size(), 1u);
     EXPECT_EQ(Log.Shown[0].Kind, QStringLiteral("error"));
+    EXPECT_EQ(Log.Shown[0].Title.toStdString(), "Halovane");
     EXPECT_FALSE(D->LastApplyOk());
     EXPECT_NE(D->result(), QDialog::Accepted);
     EXPECT_EQ(Applied.count(), 0);

@@ -69,11 +69,12 @@ const TLangMap* FindRow(std::string_view AKey)
 
 TEST(TranslationTable, HasEveryRowInTableOrder)
 {
-    // 210 rows of the original table plus Msg.ImageLoadFailed (the picture scheme's error)
-    // and the three settings-file errors of the start.
-    ASSERT_EQ(TRANSLATION_TABLE.size(), 214u);
+    // 210 rows of the original table plus Msg.ImageLoadFailed (the picture scheme's error),
+    // Msg.NoAudioDevice (the spectrum box without a capture device) and the three
+    // settings-file errors of the start.
+    ASSERT_EQ(TRANSLATION_TABLE.size(), 215u);
     EXPECT_EQ(TRANSLATION_TABLE.front()[0], "Msg.Online");
-    EXPECT_EQ(TRANSLATION_TABLE[97][0], "frmConfig.Caption");
+    EXPECT_EQ(TRANSLATION_TABLE[98][0], "frmConfig.Caption");
     EXPECT_EQ(TRANSLATION_TABLE.back()[0], "frmBindDevice.lblStep3_4.Caption");
 }
 

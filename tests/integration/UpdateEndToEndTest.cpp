@@ -133,6 +133,7 @@ protected:
             std::map<std::string, std::string>{
                 {"APPDATA", (Dir.Path() / "appdata").string()},
                 {"XDG_CACHE_HOME", (Dir.Path() / "cache").string()},
+                {"XDG_RUNTIME_DIR", Dir.Path().string()}, // its own single-instance socket
                 {"TMPDIR", (Dir.Path() / "tmp").string()},
                 {"HALO_FAKE_LOG", (Dir.Path() / "fake.log").string()},
                 {"DISPLAY", X->Display()},

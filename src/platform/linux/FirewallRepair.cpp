@@ -13,6 +13,10 @@ namespace {
 
 // The controllers answer from this UDP port; letting it in covers replies to broadcasts too.
 constexpr const char* CONTROLLER_PORT = "10080";
+// The local ports the program listens on: the main endpoint's 10081 and the binding
+// wizard's 10082..11081, one range written the way each tool wants it.
+constexpr const char* LISTEN_PORTS_FIREWALLD = "10081-11081";
+constexpr const char* LISTEN_PORTS_UFW = "10081:11081";
 
 // pkexec's exit code when the user dismissed the authentication prompt.
 constexpr int PKEXEC_DISMISSED = 126;
@@ -29,26 +33,36 @@ struct TRepairSteps {
     std::vector<TFirewallCommand> Adds;
 };
 
-// firewalld: one permanent rich rule for the replies, then a reload to make it live. Rich
-// rules carry no name; the rule's own text identifies it. firewalld zones do not filter
-// outgoing traffic, so there is no outbound rule to keep.
+// firewalld: one permanent rich rule for the program's listening ports, then a reload to make
+// it live. A rich rule holds one port element only, so it cannot also demand source port
+// 10080; the destination ports are the narrower choice. Rich rules carry no name; the rule's
+// own text identifies it. The earlier rule, which let source port 10080 reach every port, is
+// deleted too. firewalld zones do not filter outgoing traffic, so there is no outbound rule.
 TRepairSteps FirewalldSteps()
 {
-    const std::string inbound = std::string("rule family=\"ipv4\" source-port port=\"") +
+    const std::string earlier = std::string("rule family=\"ipv4\" source-port port=\"") +
                                 CONTROLLER_PORT + "\" protocol=\"udp\" accept";
+    const std::string inbound = std::string("rule family=\"ipv4\" port port=\"") +
+                                LISTEN_PORTS_FIREWALLD + "\" protocol=\"udp\" accept";
     return {
-        {{"firewall-cmd", {"--permanent", "--remove-rich-rule=" + inbound}}},
+        {{"firewall-cmd", {"--permanent", "--remove-rich-rule=" + earlier}},
+         {"firewall-cmd", {"--permanent", "--remove-rich-rule=" + inbound}}},
         {{"firewall-cmd", {"--permanent", "--add-rich-rule=" + inbound}},
          {"firewall-cmd", {"--reload"}}},
     };
 }
 
-// ufw: the rule names as comments; ufw applies each change at once.
+// ufw: the rule names as comments; ufw applies each change at once. Inbound only from the
+// controllers' port to the program's listening ports; the earlier inbound rule under the same
+// name, which let source port 10080 reach every port, is deleted first.
 TRepairSteps UfwSteps()
 {
-    const std::vector<std::string> inbound = {
+    const std::vector<std::string> earlier = {
         "allow", "in",   "proto",         "udp",     "from",
         "any",   "port", CONTROLLER_PORT, "comment", FIREWALL_RULE_NAME_IN};
+    const std::vector<std::string> inbound = {
+        "allow",         "in", "proto", "udp",  "from",           "any",     "port",
+        CONTROLLER_PORT, "to", "any",   "port", LISTEN_PORTS_UFW, "comment", FIREWALL_RULE_NAME_IN};
     const std::vector<std::string> outbound = {
         "allow", "out",  "proto",         "udp",     "to",
         "any",   "port", CONTROLLER_PORT, "comment", FIREWALL_RULE_NAME_OUT};
@@ -57,7 +71,8 @@ TRepairSteps UfwSteps()
         args.insert(args.end(), ARule.begin(), ARule.end());
         return TFirewallCommand{"ufw", std::move(args)};
     };
-    return {{deleting(inbound), deleting(outbound)}, {{"ufw", inbound}, {"ufw", outbound}}};
+    return {{deleting(earlier), deleting(inbound), deleting(outbound)},
+            {{"ufw", inbound}, {"ufw", outbound}}};
 }
 
 // AText without the whitespace and control characters at both ends.

@@ -22,8 +22,9 @@ enum class TFirewallKind : std::uint8_t {
     fkUfw = 2,       // ufw, changed with ufw
 };
 
-// Lets the controllers' UDP replies (source port 10080, which also covers answers to
-// broadcast discovery) through the active firewall, with the system tools run as
+// Lets the controllers' UDP replies through the active firewall to the ports the program
+// listens on (10081 and the binding wizard's 10082..11081; with ufw only from source port
+// 10080, which also covers answers to broadcast discovery), with the system tools run as
 // administrator through pkexec. Each tool run is its own prompt.
 class TFirewallRepair final : public IFirewallRepair {
 public:

@@ -12,27 +12,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string RICH_RULE =
+// The program listens on 10081 and the wizard's 10082..11081; nothing else may be opened.
+const std::string RICH_RULE = R"(rule family="ipv4" port port="10081-11081" protocol="udp" accept)";
+// The earlier rule let any sender with source port 10080 reach every port: only deleted.
+const std::string EARLIER_RICH_RULE =
     R"(rule family="ipv4" source-port port="10080" protocol="udp" accept)";
 const std::string STATE = "firewall-cmd [--state]";
 const std::string PK_FIREWALLD = "pkexec [{BIN}/firewall-cmd]";
+const std::string REMOVE_EARLIER =
+    "firewall-cmd [--permanent] [--remove-rich-rule=" + EARLIER_RICH_RULE + "]";
 const std::string REMOVE = "firewall-cmd [--permanent] [--remove-rich-rule=" + RICH_RULE + "]";
 const std::string ADD = "firewall-cmd [--permanent] [--add-rich-rule=" + RICH_RULE + "]";
 const std::string RELOAD = "firewall-cmd [--reload]";
 const std::string PK_UFW = "pkexec [{BIN}/ufw]";
-const std::string UFW_IN =
+const std::string UFW_EARLIER_IN =
     "[allow] [in] [proto] [udp] [from] [any] [port] [10080] [comment] [Prismatek Halovane UDP In]";
+const std::string UFW_IN = "[allow] [in] [proto] [udp] [from] [any] [port] [10080] [to] [any] "
+                           "[port] [10081:11081] [comment] [Prismatek Halovane UDP In]";
 const std::string UFW_OUT =
     "[allow] [out] [proto] [udp] [to] [any] [port] [10080] [comment] [Prismatek Halovane UDP Out]";
+const std::string UFW_DELETE_EARLIER_IN = "ufw [--force] [delete] " + UFW_EARLIER_IN;
 const std::string UFW_DELETE_IN = "ufw [--force] [delete] " + UFW_IN;
 const std::string UFW_DELETE_OUT = "ufw [--force] [delete] " + UFW_OUT;
 const std::string UFW_ADD_IN = "ufw " + UFW_IN;
 const std::string UFW_ADD_OUT = "ufw " + UFW_OUT;
 
-const std::vector<std::string> FIREWALLD_REPAIR = {STATE, PK_FIREWALLD, REMOVE, PK_FIREWALLD,
-                                                   ADD,   PK_FIREWALLD, RELOAD};
-const std::vector<std::string> UFW_REPAIR = {
-    STATE, PK_UFW, UFW_DELETE_IN, PK_UFW, UFW_DELETE_OUT, PK_UFW, UFW_ADD_IN, PK_UFW, UFW_ADD_OUT};
+const std::vector<std::string> FIREWALLD_REPAIR = {STATE,        PK_FIREWALLD, REMOVE_EARLIER,
+                                                   PK_FIREWALLD, REMOVE,       PK_FIREWALLD,
+                                                   ADD,          PK_FIREWALLD, RELOAD};
+const std::vector<std::string> UFW_REPAIR = {STATE,          PK_UFW,        UFW_DELETE_EARLIER_IN,
+                                             PK_UFW,         UFW_DELETE_IN, PK_UFW,
+                                             UFW_DELETE_OUT, PK_UFW,        UFW_ADD_IN,
+                                             PK_UFW,         UFW_ADD_OUT};
 
 enum class TFirewalld : std::uint8_t { Absent, Running, NotRunning };
 enum class TPathKind : std::uint8_t { Self, Blank, Missing, Folder };
@@ -109,7 +120,7 @@ TEST(FirewallRepair, RepairCases)
          {},
          true,
          "",
-         {STATE, PK_FIREWALLD, PK_FIREWALLD, ADD, PK_FIREWALLD, RELOAD}},
+         {STATE, PK_FIREWALLD, PK_FIREWALLD, PK_FIREWALLD, ADD, PK_FIREWALLD, RELOAD}},
         {"firewalld: a refused add prompt is a cancel",
          TFirewalld::Running,
          std::nullopt,
@@ -117,7 +128,7 @@ TEST(FirewallRepair, RepairCases)
          {},
          false,
          cancelled,
-         Without(FIREWALLD_REPAIR, 4)},
+         Without(FIREWALLD_REPAIR, 6)},
         {"firewalld: failing add",
          TFirewalld::Running,
          std::nullopt,
@@ -125,7 +136,7 @@ TEST(FirewallRepair, RepairCases)
          {{"*--add-rich-rule*", 1}},
          false,
          "firewall-cmd 执行失败，退出码=1",
-         Without(FIREWALLD_REPAIR, 5)},
+         Without(FIREWALLD_REPAIR, 7)},
         {"firewalld: failing reload",
          TFirewalld::Running,
          std::nullopt,
@@ -141,7 +152,7 @@ TEST(FirewallRepair, RepairCases)
          {},
          false,
          "firewall-cmd 执行失败，退出码=127",
-         Without(FIREWALLD_REPAIR, 4)},
+         Without(FIREWALLD_REPAIR, 6)},
         {"ufw: both rules replaced under their names",
          TFirewalld::NotRunning,
          yes,
@@ -165,7 +176,7 @@ TEST(FirewallRepair, RepairCases)
          {},
          false,
          cancelled,
-         Without(UFW_REPAIR, 6)},
+         Without(UFW_REPAIR, 8)},
         {"ufw: failing outbound add",
          TFirewalld::NotRunning,
          yes,

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "WindowFixture.h"
+
+// Whether the program's private X server runs (set by its main before any test).
+extern bool GHaveDisplay;
+
+// The main window as a real X window on the private server.
+class X11WindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        if (!GHaveDisplay)
+            GTEST_SKIP() << "no private X server";
+        WindowTest::SetUp();
+    }
+};
