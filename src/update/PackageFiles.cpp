@@ -85,6 +85,22 @@ bool BuildPackagePath(const std::string& AUpdatesDir, const TUpdateInfo& AInfo, 
     return true;
 }
 
+bool IsFolderWritable(const std::string& AFolder)
+{
+    if (AFolder.empty() || ::access(AFolder.c_str(), W_OK | X_OK) != 0) {
+        return false;
+    }
+    // access(2) does not see read-only mounts of every kind nor what root may not do: try it.
+    std::string probe = (std::filesystem::path(AFolder) / ".halovane-write-probe-XXXXXX").string();
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 TPackageLock::TPackageLock(TPackageLock&& AOther) noexcept : FFd(std::exchange(AOther.FFd, -1)) {}
 
 TPackageLock& TPackageLock::operator=(TPackageLock&& AOther) noexcept

@@ -20,6 +20,10 @@ std::string UpdatesFolder();
 bool BuildPackagePath(const std::string& AUpdatesDir, const TUpdateInfo& AInfo, std::string& APath,
                       std::string& AError);
 
+// True when this process can create files in AFolder (the program's folder, which the updater
+// must write): access(2) says so and a probe file can really be made and removed there.
+bool IsFolderWritable(const std::string& AFolder);
+
 // An exclusive hold on one package file, so two installations never download, verify and hand
 // over the same file at once. Move-only; the hold ends with the object or the process.
 class TPackageLock {
