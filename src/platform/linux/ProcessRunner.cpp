@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -148,17 +146,31 @@ int TPosixProcessRunner::Run(const std::string& AProgram, const std::vector<std:
 
 bool TPosixProcessRunner::Start(const std::string& AProgram, const std::vector<std::string>& AArgs)
 {
+    ReapFinished();
     const std::optional<pid_t> child = Spawn(AProgram, AArgs);
     if (!child) {
         return false;
     }
-    // The program runs on after this call; reap it whenever it ends so no zombie stays.
-    try {
-        std::thread([pid = *child] { WaitForExit(pid); }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: the program still runs; it stays a zombie once it ends.
-    }
+    // The program runs on after this call; it is reaped by a later call once it has ended.
+    const std::lock_guard<std::mutex> guard(FLock);
+    FStarted.push_back(*child);
     return true;
+}
+
+TPosixProcessRunner::~TPosixProcessRunner()
+{
+    // Whatever still runs is left to the system once this program ends.
+    ReapFinished();
+}
+
+void TPosixProcessRunner::ReapFinished()
+{
+    const std::lock_guard<std::mutex> guard(FLock);
+    std::erase_if(FStarted, [](pid_t AChild) {
+        int status = 0;
+        const pid_t result = ::waitpid(AChild, &status, WNOHANG);
+        return result == AChild || (result < 0 && errno != EINTR);
+    });
 }
 
 std::optional<std::string> TPosixProcessRunner::Find(const std::string& AProgram)

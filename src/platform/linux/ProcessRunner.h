@@ -1,8 +1,11 @@
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 // Exit code reported for a program that could not be started (as a shell reports it).
 inline constexpr int PROCESS_NOT_STARTED = 127;
@@ -29,10 +32,22 @@ std::optional<std::string> FindProgramInPath(const std::string& AProgram, const 
 // Runs programs with posix_spawn and waitpid, finding them along the current PATH.
 class TPosixProcessRunner final : public IProcessRunner {
 public:
+    TPosixProcessRunner() = default;
+    TPosixProcessRunner(const TPosixProcessRunner&) = delete;
+    TPosixProcessRunner& operator=(const TPosixProcessRunner&) = delete;
+    // Reaps the started programs that have ended.
+    ~TPosixProcessRunner() override;
     // Runs the program and waits for it (see IProcessRunner::Run).
     int Run(const std::string& AProgram, const std::vector<std::string>& AArgs) override;
-    // Starts the program; a detached thread reaps it when it ends.
+    // Starts the program; it is reaped (no zombie kept) by a later Start or the destructor.
     bool Start(const std::string& AProgram, const std::vector<std::string>& AArgs) override;
     // Looks AProgram up along the current PATH.
     std::optional<std::string> Find(const std::string& AProgram) override;
+
+private:
+    // Collects the exit status of every started program that has ended.
+    void ReapFinished();
+
+    std::mutex FLock;
+    std::vector<pid_t> FStarted; // started and not reaped yet
 };

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -86,6 +88,50 @@ TEST(ProcessRunner, StartDoesNotWait)
     }
     EXPECT_TRUE(fs::exists(started));
     fs::remove(hold);
+}
+
+// Ended children of this process that nobody has reaped yet.
+int OwnZombies()
+{
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) {
+            continue;
+        }
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size()) {
+            continue;
+        }
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(line.c_str() + close + 2, "%c %ld", &state, &parent) == 2 && state == 'Z' &&
+            parent == ::getpid()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST(ProcessRunner, StartedProgramsAreReapedWithoutAThread)
+{
+    TFakeTools tools;
+    WriteScript(tools.Folder() / "bin", "quick", "exit 0");
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+    settle();
+    const int before = OwnZombies(); // left by earlier tests' runners
+    {
+        TPosixProcessRunner runner;
+        ASSERT_TRUE(runner.Start("quick", {}));
+        settle();
+        EXPECT_EQ(OwnZombies(), before + 1);
+        ASSERT_TRUE(runner.Start("quick", {})); // reaps the first
+        settle();
+        EXPECT_EQ(OwnZombies(), before + 1);
+    }
+    EXPECT_EQ(OwnZombies(), before) << "the runner's end reaps the rest";
 }
 
 TEST(ProcessRunner, FindLooksAlongThePath)
