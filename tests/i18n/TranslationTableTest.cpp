@@ -69,10 +69,11 @@ const TLangMap* FindRow(std::string_view AKey)
 
 TEST(TranslationTable, HasEveryRowInTableOrder)
 {
-    // 210 rows of the original table plus Msg.ImageLoadFailed (the picture scheme's error).
-    ASSERT_EQ(TRANSLATION_TABLE.size(), 211u);
+    // 210 rows of the original table plus Msg.ImageLoadFailed (the picture scheme's error),
+    // Msg.LastInstallFailed and Msg.UpdateViaPackageManager (the update workflow's).
+    ASSERT_EQ(TRANSLATION_TABLE.size(), 213u);
     EXPECT_EQ(TRANSLATION_TABLE.front()[0], "Msg.Online");
-    EXPECT_EQ(TRANSLATION_TABLE[97][0], "frmConfig.Caption");
+    EXPECT_EQ(TRANSLATION_TABLE[99][0], "frmConfig.Caption");
     EXPECT_EQ(TRANSLATION_TABLE.back()[0], "frmBindDevice.lblStep3_4.Caption");
 }
 
@@ -184,7 +185,9 @@ TEST(TranslationTable, EveryLanguageKeepsTheFormatSpecifiersInOrder)
                 << row[0] << " " << LANG_CODES[column - 1] << ": " << row[column];
         }
     }
-    EXPECT_EQ(rowsWithSpecifiers, 3u); // Msg.Monitor, Msg.UpdatePrompt, Msg.Downloaded
+    // Msg.Monitor, Msg.UpdatePrompt, Msg.Downloaded, Msg.LastInstallFailed,
+    // Msg.UpdateViaPackageManager
+    EXPECT_EQ(rowsWithSpecifiers, 5u);
 }
 
 TEST(TranslationTable, TraditionalChineseColumnHoldsNoSimplifiedOnlyCharacters)
