@@ -62,19 +62,6 @@ QString FillPlaceholders(const QString& ATemplate, std::initializer_list<QString
     return Result + ATemplate.mid(From);
 }
 
-bool IsExePackage(const std::string& APackageType)
-{
-    if (APackageType.size() != 3)
-        return false;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const char c = APackageType[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != "exe"[i])
-            return false;
-    }
-    return true;
-}
-
 TUpdateClientOptions WithIniOverride(TUpdateClientOptions AOptions, const std::string& AIniPath)
 {
     // The settings object holds the bare file name; it lives in the settings folder.
@@ -374,7 +361,7 @@ void TUpdateWorkflow::StartUpdateInstall(const TUpdateInfo& AInfo)
     FCancelFlags.push_back(Job->Cancel);
 
     // A bare program shows the progress dialog; an installer runs without a window.
-    if (IsExePackage(AInfo.PackageType) && FHooks.CreateProgressView) {
+    if (IsExePackageType(AInfo.PackageType) && FHooks.CreateProgressView) {
         std::unique_ptr<IUpdateProgressView> View =
             FHooks.CreateProgressView([Cancel = Job->Cancel] { Cancel->store(true); });
         if (View) {

@@ -65,6 +65,11 @@ std::string UpdatesFolder()
     return UpdatesFolderFrom(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
 }
 
+bool IsExePackageType(const std::string& APackageType)
+{
+    return EqualsIgnoreAsciiCase(APackageType, "exe");
+}
+
 bool BuildPackagePath(const std::string& AUpdatesDir, const TUpdateInfo& AInfo, std::string& APath,
                       std::string& AError)
 {
@@ -78,7 +83,7 @@ bool BuildPackagePath(const std::string& AUpdatesDir, const TUpdateInfo& AInfo, 
         AError = "no folder for update packages";
         return false;
     }
-    const std::string name = EqualsIgnoreAsciiCase(AInfo.PackageType, "exe")
+    const std::string name = IsExePackageType(AInfo.PackageType)
                                  ? "Halovane-" + AInfo.LatestVersion + ".new.exe"
                                  : "Prismatek-Setup-" + AInfo.LatestVersion + ".exe";
     APath = (std::filesystem::path(AUpdatesDir) / name).string();

@@ -15,6 +15,10 @@ std::string UpdatesFolderFrom(const char* AXdgCacheHome, const char* AHome);
 // The package folder of this user, from the environment.
 std::string UpdatesFolder();
 
+// True for the package type of a bare replacement program: "exe" in any letter case. Any other
+// type is an installer.
+bool IsExePackageType(const std::string& APackageType);
+
 // The package file for AInfo inside AUpdatesDir: "Halovane-<v>.new.exe" for an "exe" package,
 // "Prismatek-Setup-<v>.exe" otherwise; false with AError when the version is unsafe.
 bool BuildPackagePath(const std::string& AUpdatesDir, const TUpdateInfo& AInfo, std::string& APath,

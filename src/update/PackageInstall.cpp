@@ -15,21 +15,6 @@ constexpr TReportTexts INSTALLER_TEXTS{"开始下载更新包", "准备启动安
 constexpr const char* UPDATER_STARTED_TEXT = "升级器已启动";
 constexpr const char* UPDATE_CANCELLED_TEXT = "更新已取消";
 
-bool IsExeKind(const std::string& APackageType)
-{
-    if (APackageType.size() != 3) {
-        return false;
-    }
-    for (std::size_t i = 0; i < 3; ++i) {
-        const char c = APackageType[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != "exe"[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void RemovePackage(const std::string& APath)
 {
     std::error_code ec;
@@ -46,7 +31,7 @@ TPackageInstallOutcome RunPackageInstall(const TUpdateClient& AClient,
 {
     using TResult = TPackageInstallOutcome::TResult;
     const TUpdateInfo& info = APlan.Info;
-    const bool exeKind = IsExeKind(info.PackageType);
+    const bool exeKind = IsExePackageType(info.PackageType);
     const TReportTexts& texts = exeKind ? EXE_TEXTS : INSTALLER_TEXTS;
     const auto report = [&](const char* AStage, const char* AStatus, const std::string& AText) {
         if (!AStop.load()) {
