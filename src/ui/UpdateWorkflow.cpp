@@ -6,7 +6,6 @@
 #include <initializer_list>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include <QAbstractButton>
@@ -16,7 +15,9 @@
 #include "i18n/Language.h"
 #include "settings/AmbientConfig.h"
 #include "settings/ConfigPaths.h"
+#include "update/InstallStatus.h"
 #include "update/PackageFiles.h"
+#include "update/PackageInstall.h"
 #include "update/ProcessSpawn.h"
 #include "update/UpdateConfig.h"
 
@@ -29,8 +30,10 @@ constexpr const char* STATUS_DOWNLOAD_FAILED = "下载失败：";
 constexpr const char* STATUS_VERIFY_FAILED = "校验失败：";
 constexpr const char* STATUS_LAUNCH_FAILED = "启动升级器失败：";
 constexpr const char* STATUS_FINISHED = "升级器已启动，程序即将退出...";
-constexpr const char* UPDATE_CANCELLED_TEXT = "更新已取消";
 constexpr const char* NO_PROGRAM_NAME = "halovane";
+// How long the end of the workflow waits for its workers before it says so (it joins them
+// anyway; they abort their transfers at once).
+constexpr std::chrono::milliseconds STOP_WAIT{5000};
 
 QString Tr(const char* AKey, const char* ADefault)
 {
@@ -59,19 +62,6 @@ QString FillPlaceholders(const QString& ATemplate, std::initializer_list<QString
     return Result + ATemplate.mid(From);
 }
 
-bool IsExePackage(const std::string& APackageType)
-{
-    if (APackageType.size() != 3)
-        return false;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const char c = APackageType[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != "exe"[i])
-            return false;
-    }
-    return true;
-}
-
 TUpdateClientOptions WithIniOverride(TUpdateClientOptions AOptions, const std::string& AIniPath)
 {
     // The settings object holds the bare file name; it lives in the settings folder.
@@ -81,12 +71,11 @@ TUpdateClientOptions WithIniOverride(TUpdateClientOptions AOptions, const std::s
 
 } // namespace
 
-// What the workers share with the UI thread: the target of their queued steps (cleared when
-// the workflow goes, after which steps are dropped) and the count of running workers.
+// What the workers share with the UI thread: the target of their queued steps, cleared when
+// the workflow goes, after which steps are dropped.
 struct TUpdateWorkflow::TShared {
     std::mutex Lock;
     TUpdateWorkflow* Target = nullptr;
-    std::atomic<int> Workers{0};
 
     // Queues AStep to the UI thread; it runs there only while the workflow exists.
     void Post(std::function<void(TUpdateWorkflow&)> AStep)
@@ -109,40 +98,12 @@ struct TUpdateWorkflow::TShared {
 
 // One installation: fixed when it starts, then read by its worker and its queued steps.
 struct TUpdateWorkflow::TInstallJob {
-    TUpdateInfo Info;
-    std::string DeviceId;
-    std::string CurrentVersion;
+    TPackageInstallPlan Plan;
     std::shared_ptr<std::atomic<bool>> Cancel;
     IUpdateProgressView* View = nullptr; // touched on the UI thread only
+    // Kept after a hand-over until the program ends.
+    std::shared_ptr<TPackageLock> Lock;
 };
-
-namespace {
-
-// Runs ABody on a thread of its own that ends by itself; the shared count tracks it.
-template <typename TShared, typename TBody>
-bool StartWorker(const std::shared_ptr<TShared>& AShared, TBody&& ABody)
-{
-    AShared->Workers.fetch_add(1);
-    try {
-        std::thread([Shared = AShared, Body = std::forward<TBody>(ABody)]() mutable {
-            try {
-                Body();
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "update worker: %s\n", e.what());
-            } catch (...) {
-                std::fprintf(stderr, "update worker: unknown error\n");
-            }
-            Shared->Workers.fetch_sub(1);
-        }).detach();
-        return true;
-    } catch (const std::system_error& e) {
-        AShared->Workers.fetch_sub(1);
-        std::fprintf(stderr, "update worker not started: %s\n", e.what());
-        return false;
-    }
-}
-
-} // namespace
 
 TUpdateWorkflowPaths TUpdateWorkflowPaths::ForThisProgram()
 {
@@ -168,14 +129,20 @@ TUpdateWorkflow::TUpdateWorkflow(TAmbientConfig& AConfig, TUpdateClientOptions A
 
 TUpdateWorkflow::~TUpdateWorkflow()
 {
+    StopWorkers(STOP_WAIT);
+}
+
+bool TUpdateWorkflow::StopWorkers(std::chrono::milliseconds ATimeout)
+{
     FShared->Detach();
     for (const auto& Flag : FCancelFlags)
         Flag->store(true);
+    return FWorkers.StopAndJoin(ATimeout);
 }
 
 int TUpdateWorkflow::RunningWorkers() const noexcept
 {
-    return FShared->Workers.load();
+    return FWorkers.Running();
 }
 
 std::string TUpdateWorkflow::DeviceIdForService() const
@@ -187,6 +154,35 @@ void TUpdateWorkflow::ShowTip(const QString& ATitle, const QString& AText) const
 {
     if (FHooks.ShowTrayTip)
         FHooks.ShowTrayTip(ATitle, AText);
+}
+
+void TUpdateWorkflow::ShowMessage(const QString& ATitle, const QString& AText) const
+{
+    if (FHooks.ShowMessage) {
+        FHooks.ShowMessage(ATitle, AText);
+        return;
+    }
+    QMessageBox Box(QMessageBox::Information, ATitle, AText, QMessageBox::Ok,
+                    qobject_cast<QWidget*>(parent()));
+    Box.setTextFormat(Qt::PlainText);
+    Box.exec();
+}
+
+bool TUpdateWorkflow::ProgramFolderWritable() const
+{
+    return IsFolderWritable(FPaths.ProgramFolder);
+}
+
+void TUpdateWorkflow::SayUseThePackageManager(const TUpdateInfo& AInfo, bool AAsMessage) const
+{
+    const QString Text =
+        FillPlaceholders(Tr("Msg.UpdateViaPackageManager",
+                            "发现新版本 %s。本程序由系统安装，请通过系统的软件包管理器更新。"),
+                         {Utf8(AInfo.LatestVersion)});
+    if (AAsMessage)
+        ShowMessage(Tr("Msg.UpdateTitle", "软件更新"), Text);
+    else
+        ShowTip(Tr("Msg.UpdateCheck", "升级检查"), Text);
 }
 
 void TUpdateWorkflow::StartupCheck()
@@ -220,7 +216,9 @@ void TUpdateWorkflow::actUpgradeExecute()
     } else if (FHasPendingUpdate) {
         // A copy: the dialog runs an event loop in which a check may replace the original.
         const TUpdateInfo Info = FPendingUpdateInfo;
-        if (ConfirmUpdate(BuildUpdatePromptText(Info)))
+        if (!ProgramFolderWritable())
+            SayUseThePackageManager(Info, /*AAsMessage=*/true);
+        else if (ConfirmUpdate(BuildUpdatePromptText(Info)))
             StartUpdateInstall(Info);
     } else {
         RunUpdateCheck(true);
@@ -232,28 +230,29 @@ void TUpdateWorkflow::RunUpdateCheck(bool AInteractive)
     if (FUpdateChecking)
         return;
     FUpdateChecking = true;
-    const bool Started = StartWorker(FShared, [Client = FClient, DeviceId = DeviceIdForService(),
-                                               AInteractive, Shared = FShared] {
-        TUpdateInfo Info;
-        std::string Error;
-        bool Ok = false;
-        try {
-            Ok = Client.CheckForUpdate(DeviceId, Info, Error);
-        } catch (const std::exception& e) {
-            Error = e.what();
-        }
-        // The result travels whole inside the queued step: the UI thread never sees a
-        // half-written record.
-        if (Ok) {
-            Shared->Post([AInteractive, Info](TUpdateWorkflow& Self) {
-                Self.CheckSucceeded(AInteractive, Info);
-            });
-        } else {
-            Shared->Post([AInteractive, Error](TUpdateWorkflow& Self) {
-                Self.CheckFailed(AInteractive, Utf8(Error));
-            });
-        }
-    });
+    const bool Started =
+        FWorkers.Start([Client = FClient, DeviceId = DeviceIdForService(), AInteractive,
+                        Shared = FShared](const std::atomic<bool>& AStop) {
+            TUpdateInfo Info;
+            std::string Error;
+            bool Ok = false;
+            try {
+                Ok = Client.CheckForUpdate(DeviceId, Info, Error, &AStop);
+            } catch (const std::exception& e) {
+                Error = e.what();
+            }
+            // The result travels whole inside the queued step: the UI thread never sees a
+            // half-written record.
+            if (Ok) {
+                Shared->Post([AInteractive, Info](TUpdateWorkflow& Self) {
+                    Self.CheckSucceeded(AInteractive, Info);
+                });
+            } else {
+                Shared->Post([AInteractive, Error](TUpdateWorkflow& Self) {
+                    Self.CheckFailed(AInteractive, Utf8(Error));
+                });
+            }
+        });
     if (!Started)
         CheckFailed(AInteractive, QStringLiteral("cannot start a thread"));
 }
@@ -273,7 +272,30 @@ void TUpdateWorkflow::CheckSucceeded(bool AInteractive, const TUpdateInfo& AInfo
     FHasPendingUpdate = true;
     FPendingUpdateInfo = AInfo;
     UpdateUpgradeUiState();
-    if (!AInteractive && AInfo.ForceSilent) {
+    // Installed by the system: the new version is announced, never downloaded here.
+    if (!ProgramFolderWritable()) {
+        if (AInteractive || AInfo.ForceSilent)
+            SayUseThePackageManager(AInfo, /*AAsMessage=*/false);
+        return;
+    }
+    // A version whose installation failed is offered, not forced again: no loop of downloads
+    // and hand-overs at every start. The failure is told once.
+    TInstallStatus Status;
+    const bool FailedBefore = LastInstallFailed(FPaths.UpdatesFolder, AInfo, &Status);
+    if (FailedBefore && !Status.Reported) {
+        ShowTip(Tr("Msg.Upgrade", "升级"),
+                FillPlaceholders(
+                    Tr("Msg.LastInstallFailed",
+                       "上次安装版本 %s 失败，已停止自动安装。可以点击\"发现新版本\"重试。"),
+                    {Utf8(AInfo.LatestVersion)}));
+        Status.Reported = true;
+        std::string Ignored;
+        Status.Write(FPaths.UpdatesFolder, Ignored);
+    }
+    if (!AInteractive && AInfo.ForceSilent && FailedBefore) {
+        if (ConfirmUpdate(BuildUpdatePromptText(AInfo)))
+            StartUpdateInstall(AInfo);
+    } else if (!AInteractive && AInfo.ForceSilent) {
         ShowTip(Tr("Msg.Upgrade", "升级"),
                 Tr("Msg.ForceUpdateRunning", "检测到强制升级，正在后台更新..."));
         StartUpdateInstall(AInfo);
@@ -324,18 +346,22 @@ bool TUpdateWorkflow::ConfirmUpdate(const QString& APrompt)
 
 void TUpdateWorkflow::StartUpdateInstall(const TUpdateInfo& AInfo)
 {
+    if (!ProgramFolderWritable()) {
+        SayUseThePackageManager(AInfo, /*AAsMessage=*/true);
+        return;
+    }
     auto Job = std::make_shared<TInstallJob>();
-    Job->Info = AInfo;
-    Job->DeviceId = DeviceIdForService();
-    Job->CurrentVersion = TUpdateClient::GetCurrentVersion();
+    Job->Plan.Info = AInfo;
+    Job->Plan.DeviceId = DeviceIdForService();
+    Job->Plan.CurrentVersion = TUpdateClient::GetCurrentVersion();
+    Job->Plan.UpdatesFolder = FPaths.UpdatesFolder;
+    Job->Plan.ProgramFolder = FPaths.ProgramFolder;
+    Job->Plan.MainExeName = FPaths.MainExeName;
     Job->Cancel = std::make_shared<std::atomic<bool>>(false);
     FCancelFlags.push_back(Job->Cancel);
 
-    if (!IsExePackage(AInfo.PackageType)) {
-        RunInstallerInstall(Job);
-        return;
-    }
-    if (FHooks.CreateProgressView) {
+    // A bare program shows the progress dialog; an installer runs without a window.
+    if (IsExePackageType(AInfo.PackageType) && FHooks.CreateProgressView) {
         std::unique_ptr<IUpdateProgressView> View =
             FHooks.CreateProgressView([Cancel = Job->Cancel] { Cancel->store(true); });
         if (View) {
@@ -344,135 +370,75 @@ void TUpdateWorkflow::StartUpdateInstall(const TUpdateInfo& AInfo)
             Job->View->SetStage(QString::fromUtf8(STAGE_DOWNLOADING));
         }
     }
-    RunExeInstall(Job);
-}
 
-void TUpdateWorkflow::RunExeInstall(const std::shared_ptr<TInstallJob>& AJob)
-{
-    StartWorker(FShared, [Client = FClient, Paths = FPaths, Job = AJob, Shared = FShared] {
-        const TUpdateInfo& Info = Job->Info;
-        const auto Report = [&](const char* AStage, const char* AStatus, const std::string& AMsg) {
-            Client.ReportStage(Job->DeviceId, Job->CurrentVersion, Info.LatestVersion, AStage,
-                               AStatus, AMsg);
-        };
-        const auto OnView = [&](std::function<void(IUpdateProgressView&)> AStep) {
-            Shared->Post([Job, Step = std::move(AStep)](TUpdateWorkflow&) {
-                if (Job->View != nullptr)
-                    Step(*Job->View);
-            });
-        };
-        const auto Fail = [&](const char* AStage, const char* APrefix, const std::string& AError) {
-            Report(AStage, "fail", AError);
-            OnView([Text = QString::fromUtf8(APrefix) + Utf8(AError)](IUpdateProgressView& V) {
-                V.SetStatus(Text, true);
-            });
-        };
-        const auto StopIfCancelled = [&](const char* AStage) {
-            if (!Job->Cancel->load())
-                return false;
-            Report(AStage, "fail", UPDATE_CANCELLED_TEXT);
-            OnView([](IUpdateProgressView& V) { V.SetStatus(UPDATE_CANCELLED_TEXT, true); });
-            return true;
-        };
-
-        // 1. The package file, held for this installation alone until the hand-over.
-        std::string File;
-        std::string Error;
-        auto Lock = std::make_shared<TPackageLock>();
-        if (!BuildPackagePath(Paths.UpdatesFolder, Info, File, Error) ||
-            !Lock->TryAcquire(File, Error)) {
-            Fail("download", STATUS_DOWNLOAD_FAILED, Error);
-            return;
-        }
-        // 2.-3. Download with a progress line per block; the dialog's cancel aborts it.
-        Report("download_start", "ok", "开始下载 EXE");
-        const bool Downloaded = Client.DownloadFileWithProgress(
-            Info.DownloadUrl, File,
-            [&](std::int64_t AReceived, std::int64_t ATotal) {
+    const bool Started =
+        FWorkers.Start([Client = FClient, Job, Shared = FShared](const std::atomic<bool>& AStop) {
+            const auto OnView = [&](std::function<void(IUpdateProgressView&)> AStep) {
+                Shared->Post([Job, Step = std::move(AStep)](TUpdateWorkflow&) {
+                    if (Job->View != nullptr)
+                        Step(*Job->View);
+                });
+            };
+            TPackageInstallEvents Events;
+            Events.OnStage = [&](TPackageInstallStage AStage) {
+                if (AStage == TPackageInstallStage::pisVerifying)
+                    OnView([](IUpdateProgressView& V) {
+                        V.SetStage(QString::fromUtf8(STAGE_VERIFYING));
+                    });
+            };
+            Events.OnProgress = [&](std::int64_t AReceived, std::int64_t ATotal) {
                 OnView([AReceived, ATotal](IUpdateProgressView& V) {
                     V.SetProgress(AReceived, ATotal);
                 });
                 return true;
-            },
-            Error, Job->Cancel.get());
-        if (!Downloaded) {
-            if (Job->Cancel->load()) {
-                Report("download", "fail", DOWNLOAD_CANCELLED_TEXT);
-                OnView([](IUpdateProgressView& V) { V.SetStatus(DOWNLOAD_CANCELLED_TEXT, true); });
-            } else {
-                Fail("download", STATUS_DOWNLOAD_FAILED, Error);
-            }
-            return;
-        }
-        // 4.-5. Verification: a package that fails it is never handed over.
-        OnView([](IUpdateProgressView& V) { V.SetStage(QString::fromUtf8(STAGE_VERIFYING)); });
-        if (!TUpdateClient::VerifyPackage(File, Info.Sha256, Info.SizeBytes, Error)) {
-            Fail("verify", STATUS_VERIFY_FAILED, Error);
-            return;
-        }
-        // 6.-7. Hand-over, unless the user cancelled meanwhile.
-        if (StopIfCancelled("verify"))
-            return;
-        Report("install_start", "ok", "准备替换 EXE");
-        if (StopIfCancelled("install_start"))
-            return;
-        if (!Client.LaunchExeUpdater(File, Paths.ProgramFolder, Paths.MainExeName, Error)) {
-            Fail("install_start", STATUS_LAUNCH_FAILED, Error);
-            return;
-        }
-        // 8. The program ends; the package stays held until then.
-        Report("install_start", "ok", "升级器已启动");
-        Shared->Post([Job, Lock](TUpdateWorkflow& Self) {
-            if (Job->View != nullptr)
-                Job->View->SetFinished(QString::fromUtf8(STATUS_FINISHED));
-            if (Self.FHooks.Finish)
-                Self.FHooks.Finish();
+            };
+            TPackageInstallOutcome Outcome =
+                RunPackageInstall(Client, Job->Plan, Events, *Job->Cancel, AStop);
+            Shared->Post([Job, Lock = Outcome.Lock, Result = static_cast<int>(Outcome.Result),
+                          Error = Utf8(Outcome.Error)](TUpdateWorkflow& Self) {
+                Job->Lock = Lock;
+                Self.InstallEnded(Job, Result, Error);
+            });
         });
-    });
+    if (!Started)
+        InstallEnded(Job, static_cast<int>(TPackageInstallOutcome::TResult::pirDownloadFailed),
+                     QStringLiteral("cannot start a thread"));
 }
 
-void TUpdateWorkflow::RunInstallerInstall(const std::shared_ptr<TInstallJob>& AJob)
+void TUpdateWorkflow::InstallEnded(const std::shared_ptr<TInstallJob>& AJob, int AResult,
+                                   const QString& AError)
 {
-    StartWorker(FShared, [Client = FClient, Paths = FPaths, Job = AJob, Shared = FShared] {
-        const TUpdateInfo& Info = Job->Info;
-        const auto Report = [&](const char* AStage, const char* AStatus, const std::string& AMsg) {
-            Client.ReportStage(Job->DeviceId, Job->CurrentVersion, Info.LatestVersion, AStage,
-                               AStatus, AMsg);
-        };
-        const auto Fail = [&](const char* AStage, const char* ATitleKey, const char* ATitle,
-                              const std::string& AError) {
-            Report(AStage, "fail", AError);
-            Shared->Post([ATitleKey, ATitle, Text = Utf8(AError)](TUpdateWorkflow& Self) {
-                Self.ShowTip(Tr(ATitleKey, ATitle), Text);
-            });
-        };
-
-        std::string File;
-        std::string Error;
-        auto Lock = std::make_shared<TPackageLock>();
-        if (!BuildPackagePath(Paths.UpdatesFolder, Info, File, Error) ||
-            !Lock->TryAcquire(File, Error)) {
-            Fail("download", "Msg.DownloadFailed", "更新下载失败", Error);
-            return;
-        }
-        Report("download_start", "ok", "开始下载更新包");
-        if (!Client.DownloadFile(Info.DownloadUrl, File, Error)) {
-            Fail("download", "Msg.DownloadFailed", "更新下载失败", Error);
-            return;
-        }
-        if (!TUpdateClient::VerifyPackage(File, Info.Sha256, Info.SizeBytes, Error)) {
-            Fail("verify", "Msg.VerifyFailed", "更新包校验失败", Error);
-            return;
-        }
-        Report("install_start", "ok", "准备启动安装器");
-        if (!Client.LaunchUpdater(File, Paths.ProgramFolder, Paths.MainExeName, Error)) {
-            Fail("install_start", "Msg.LaunchUpdaterFailed", "启动升级器失败", Error);
-            return;
-        }
-        Report("install_start", "ok", "升级器已启动");
-        Shared->Post([Lock](TUpdateWorkflow& Self) {
-            if (Self.FHooks.Finish)
-                Self.FHooks.Finish();
-        });
-    });
+    using TResult = TPackageInstallOutcome::TResult;
+    const auto Result = static_cast<TResult>(AResult);
+    IUpdateProgressView* View = AJob->View;
+    if (Result == TResult::pirHandedOver) {
+        // The program ends; the package stays held until then.
+        FHeldPackages.push_back(AJob->Lock);
+        if (View != nullptr)
+            View->SetFinished(QString::fromUtf8(STATUS_FINISHED));
+        if (FHooks.Finish)
+            FHooks.Finish();
+        return;
+    }
+    if (Result == TResult::pirCancelled) {
+        if (View != nullptr)
+            View->SetStatus(AError, true);
+        return;
+    }
+    // A bare program's dialog shows the failure; an installer's failure is a tray tip.
+    struct TFailureText {
+        const char* Prefix;   // before the error on the dialog
+        const char* TitleKey; // the tip's title
+        const char* Title;
+    };
+    const TFailureText Text =
+        Result == TResult::pirVerifyFailed
+            ? TFailureText{STATUS_VERIFY_FAILED, "Msg.VerifyFailed", "更新包校验失败"}
+        : Result == TResult::pirLaunchFailed
+            ? TFailureText{STATUS_LAUNCH_FAILED, "Msg.LaunchUpdaterFailed", "启动升级器失败"}
+            : TFailureText{STATUS_DOWNLOAD_FAILED, "Msg.DownloadFailed", "更新下载失败"};
+    if (View != nullptr)
+        View->SetStatus(QString::fromUtf8(Text.Prefix) + AError, true);
+    else
+        ShowTip(Tr(Text.TitleKey, Text.Title), AError);
 }

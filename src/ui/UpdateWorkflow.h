@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,8 +14,10 @@
 #include "ui/UpdateProgressView.h"
 #include "update/UpdateClient.h"
 #include "update/UpdateInfo.h"
+#include "update/WorkerSet.h"
 
 class TAmbientConfig;
+class TPackageLock;
 class QWidget;
 
 // What the window and the program hand to the update workflow. Every call happens on the UI
@@ -26,6 +29,8 @@ struct TUpdateWorkflowHooks {
     std::function<bool(const QString& APrompt)> Confirm;
     // Makes and shows the progress dialog of a bare-program installation. Empty = no dialog.
     TUpdateProgressViewFactory CreateProgressView;
+    // An information message with an OK button. Empty = a QMessageBox.
+    std::function<void(const QString& ATitle, const QString& AText)> ShowMessage;
     // The last step after the updater started: stop the frame timer and end the program at
     // once with exit code 0, without the window's close query.
     std::function<void()> Finish;
@@ -45,8 +50,10 @@ struct TUpdateWorkflowPaths {
 // The main window's side of software updates: a silent check at start and checks on demand,
 // the version label and action caption, the confirmation, and the installation (download,
 // verification, hand-over to the updater and the end of the program). Network work runs on
-// worker threads that reach this object only through queued calls; everything else happens
-// on the UI thread.
+// worker threads owned by this object (cancelled and joined when it goes) that reach it only
+// through queued calls; everything else happens on the UI thread. A program folder this user
+// cannot write is left to the system's package manager; a version whose installation failed
+// is never installed again without asking.
 class TUpdateWorkflow : public QObject {
     Q_OBJECT
 
@@ -56,6 +63,7 @@ public:
     TUpdateWorkflow(TAmbientConfig& AConfig, TUpdateClientOptions AOptions,
                     TUpdateWorkflowHooks AHooks, QObject* AParent = nullptr,
                     TUpdateWorkflowPaths APaths = TUpdateWorkflowPaths::ForThisProgram());
+    // Cancels the running workers and waits for them (bounded: every transfer aborts at once).
     ~TUpdateWorkflow() override;
     TUpdateWorkflow(const TUpdateWorkflow&) = delete;
     TUpdateWorkflow& operator=(const TUpdateWorkflow&) = delete;
@@ -72,8 +80,12 @@ public:
     // Asks the user with ShowUpdateConfirmDialogCn (or the Confirm hook); true for Yes.
     bool ConfirmUpdate(const QString& APrompt);
     // Downloads, verifies and hands AInfo's package to the updater on a worker: a bare
-    // program ("exe", any case) with the progress dialog, an installer without a window.
+    // program ("exe", any case) with the progress dialog, an installer without a window. In a
+    // program folder this user cannot write, only says to use the package manager.
     void StartUpdateInstall(const TUpdateInfo& AInfo);
+    // Cancels every running check and installation and joins their workers; true when they
+    // ended within ATimeout.
+    bool StopWorkers(std::chrono::milliseconds ATimeout);
 
     // The confirmation text: new and current version, the notes when any, the question.
     static QString BuildUpdatePromptText(const TUpdateInfo& AInfo);
@@ -106,10 +118,12 @@ private:
 
     std::string DeviceIdForService() const;
     void ShowTip(const QString& ATitle, const QString& AText) const;
+    void ShowMessage(const QString& ATitle, const QString& AText) const;
+    bool ProgramFolderWritable() const;
+    void SayUseThePackageManager(const TUpdateInfo& AInfo, bool AAsMessage) const;
     void CheckSucceeded(bool AInteractive, const TUpdateInfo& AInfo);
     void CheckFailed(bool AInteractive, const QString& AError);
-    void RunExeInstall(const std::shared_ptr<TInstallJob>& AJob);
-    void RunInstallerInstall(const std::shared_ptr<TInstallJob>& AJob);
+    void InstallEnded(const std::shared_ptr<TInstallJob>& AJob, int AResult, const QString& AError);
 
     TAmbientConfig& FConfig;
     TUpdateClient FClient;
@@ -126,4 +140,8 @@ private:
     std::vector<std::unique_ptr<IUpdateProgressView>> FProgressViews;
     // The cancel flags of every installation started, raised when this object goes.
     std::vector<std::shared_ptr<std::atomic<bool>>> FCancelFlags;
+    // Packages handed over to the updater, held until the program ends.
+    std::vector<std::shared_ptr<TPackageLock>> FHeldPackages;
+    // The check and installation workers; declared last, so they are joined first.
+    TWorkerSet FWorkers;
 };

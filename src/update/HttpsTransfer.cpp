@@ -116,6 +116,15 @@ THttpsOutcome RunHttpsTransfer(const THttpsTransfer& ATransfer)
         curl_easy_setopt(h, CURLOPT_CAINFO, ATransfer.CaBundlePath.c_str());
     }
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ATransfer.Timeouts.ConnectMs));
+    if (ATransfer.Timeouts.TotalMs > 0) {
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(ATransfer.Timeouts.TotalMs));
+    }
+    if (ATransfer.Timeouts.LowSpeedBytesPerSec > 0 && ATransfer.Timeouts.LowSpeedSeconds > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT,
+                         static_cast<long>(ATransfer.Timeouts.LowSpeedBytesPerSec));
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(ATransfer.Timeouts.LowSpeedSeconds));
+    }
     const std::string agent = "Halovane/" + TUpdateClient::GetCurrentVersion();
     curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnWrite);

@@ -65,6 +65,11 @@ std::string UpdatesFolder()
     return UpdatesFolderFrom(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
 }
 
+bool IsExePackageType(const std::string& APackageType)
+{
+    return EqualsIgnoreAsciiCase(APackageType, "exe");
+}
+
 bool BuildPackagePath(const std::string& AUpdatesDir, const TUpdateInfo& AInfo, std::string& APath,
                       std::string& AError)
 {
@@ -78,10 +83,26 @@ bool BuildPackagePath(const std::string& AUpdatesDir, const TUpdateInfo& AInfo, 
         AError = "no folder for update packages";
         return false;
     }
-    const std::string name = EqualsIgnoreAsciiCase(AInfo.PackageType, "exe")
+    const std::string name = IsExePackageType(AInfo.PackageType)
                                  ? "Halovane-" + AInfo.LatestVersion + ".new.exe"
                                  : "Prismatek-Setup-" + AInfo.LatestVersion + ".exe";
     APath = (std::filesystem::path(AUpdatesDir) / name).string();
+    return true;
+}
+
+bool IsFolderWritable(const std::string& AFolder)
+{
+    if (AFolder.empty() || ::access(AFolder.c_str(), W_OK | X_OK) != 0) {
+        return false;
+    }
+    // access(2) does not see read-only mounts of every kind nor what root may not do: try it.
+    std::string probe = (std::filesystem::path(AFolder) / ".halovane-write-probe-XXXXXX").string();
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
     return true;
 }
 

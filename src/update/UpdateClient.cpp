@@ -81,7 +81,8 @@ public:
             AError = "cannot write " + ATarget.string() + ": " + std::strerror(errno);
             return false;
         }
-        ::chmod(FPath.c_str(), 0644);
+        // The file keeps mkostemps' mode 0600, its owner's alone, until it is verified and
+        // made executable (MakeOwnerExecutable).
         if (::rename(FPath.c_str(), ATarget.c_str()) != 0) {
             AError = "cannot write " + ATarget.string() + ": " + std::strerror(errno);
             return false;
@@ -134,7 +135,7 @@ bool TUpdateClient::ServiceUrlFor(const char* APath, std::string& AUrl, std::str
 }
 
 bool TUpdateClient::CheckForUpdate(const std::string& ADeviceID, TUpdateInfo& AInfo,
-                                   std::string& AError) const
+                                   std::string& AError, const std::atomic<bool>* ACancel) const
 {
     AInfo = TUpdateInfo{};
     AError.clear();
@@ -156,6 +157,7 @@ bool TUpdateClient::CheckForUpdate(const std::string& ADeviceID, TUpdateInfo& AI
     transfer.CaBundlePath = FOptions.CaBundlePath;
     transfer.Timeouts = FOptions.CheckTimeouts;
     transfer.PostJsonBody = &body;
+    transfer.Cancel = ACancel;
     transfer.OnData = [&response](const char* AData, std::size_t ASize, long, std::int64_t) {
         if (response.size() + ASize > MAX_RESPONSE_BYTES) {
             return false;
@@ -186,7 +188,8 @@ bool TUpdateClient::CheckForUpdate(const std::string& ADeviceID, TUpdateInfo& AI
 
 bool TUpdateClient::ReportStage(const std::string& ADeviceID, const std::string& ACurrentVersion,
                                 const std::string& ATargetVersion, const std::string& AStage,
-                                const std::string& AStatus, const std::string& AMessage) const
+                                const std::string& AStatus, const std::string& AMessage,
+                                const std::atomic<bool>* ACancel) const
 {
     std::string url;
     std::string error;
@@ -205,31 +208,34 @@ bool TUpdateClient::ReportStage(const std::string& ADeviceID, const std::string&
     transfer.CaBundlePath = FOptions.CaBundlePath;
     transfer.Timeouts = FOptions.ReportTimeouts;
     transfer.PostJsonBody = &body;
+    transfer.Cancel = ACancel;
     transfer.OnData = [](const char*, std::size_t, long, std::int64_t) { return true; };
     const THttpsOutcome outcome = RunHttpsTransfer(transfer);
     return outcome.Completed && IsHttpSuccess(outcome.Status);
 }
 
 bool TUpdateClient::DownloadFile(const std::string& AUrl, const std::string& ATargetFile,
-                                 std::string& AError) const
+                                 std::string& AError, std::int64_t AMaxBytes,
+                                 const std::atomic<bool>* ACancel) const
 {
-    return Download(AUrl, ATargetFile, FOptions.DownloadTimeouts, {}, nullptr, AError);
+    return Download(AUrl, ATargetFile, FOptions.DownloadTimeouts, {}, ACancel, AMaxBytes, AError);
 }
 
 bool TUpdateClient::DownloadFileWithProgress(const std::string& AUrl,
                                              const std::string& ATargetFile,
                                              const TDownloadProgressProc& AOnProgress,
-                                             std::string& AError,
-                                             const std::atomic<bool>* ACancel) const
+                                             std::string& AError, const std::atomic<bool>* ACancel,
+                                             std::int64_t AMaxBytes) const
 {
     return Download(AUrl, ATargetFile, FOptions.ProgressDownloadTimeouts, AOnProgress, ACancel,
-                    AError);
+                    AMaxBytes, AError);
 }
 
 bool TUpdateClient::Download(const std::string& AUrl, const std::string& ATargetFile,
                              const TUpdateTimeouts& ATimeouts,
                              const TDownloadProgressProc& AOnProgress,
-                             const std::atomic<bool>* ACancel, std::string& AError) const
+                             const std::atomic<bool>* ACancel, std::int64_t AMaxBytes,
+                             std::string& AError) const
 {
     AError.clear();
     const fs::path target(ATargetFile);
@@ -257,6 +263,7 @@ bool TUpdateClient::Download(const std::string& AUrl, const std::string& ATarget
     long badStatus = 0;
     bool writeFailed = false;
     bool cancelled = false;
+    bool tooLarge = false;
     THttpsTransfer transfer;
     transfer.Url = AUrl;
     transfer.CaBundlePath = FOptions.CaBundlePath;
@@ -265,6 +272,12 @@ bool TUpdateClient::Download(const std::string& AUrl, const std::string& ATarget
     transfer.OnData = [&](const char* AData, std::size_t ASize, long AStatus, std::int64_t ATotal) {
         if (!IsHttpSuccess(AStatus)) {
             badStatus = AStatus; // an error page is never written as a package
+            return false;
+        }
+        // Past the announced size (or announced larger): stop before writing the excess.
+        if (AMaxBytes > 0 &&
+            (ATotal > AMaxBytes || received + static_cast<std::int64_t>(ASize) > AMaxBytes)) {
+            tooLarge = true;
             return false;
         }
         if (!temp.Write(AData, ASize)) {
@@ -281,6 +294,10 @@ bool TUpdateClient::Download(const std::string& AUrl, const std::string& ATarget
     const THttpsOutcome outcome = RunHttpsTransfer(transfer);
     if (cancelled || outcome.Cancelled) {
         AError = DOWNLOAD_CANCELLED_TEXT;
+        return false;
+    }
+    if (tooLarge) {
+        AError = DOWNLOAD_TOO_LARGE_TEXT;
         return false;
     }
     if (badStatus != 0 || (outcome.Completed && !IsHttpSuccess(outcome.Status))) {
@@ -307,7 +324,16 @@ bool TUpdateClient::VerifyPackage(const std::string& AFilePath, const std::strin
         AError = "安装包文件不存在";
         return false;
     }
-    if (AExpectedSize > 0) {
+    // A package whose size or digest the service did not give is never trusted.
+    if (AExpectedSize <= 0) {
+        AError = PACKAGE_NO_SIZE_TEXT;
+        return false;
+    }
+    if (AExpectedSha256.empty()) {
+        AError = PACKAGE_NO_SHA256_TEXT;
+        return false;
+    }
+    {
         const std::uintmax_t actual = fs::file_size(AFilePath, ec);
         if (ec || actual != static_cast<std::uintmax_t>(AExpectedSize)) {
             char text[160];
@@ -318,7 +344,7 @@ bool TUpdateClient::VerifyPackage(const std::string& AFilePath, const std::strin
             return false;
         }
     }
-    if (!AExpectedSha256.empty()) {
+    {
         std::string actual;
         if (!Sha256OfFile(AFilePath, actual, AError)) {
             return false;
@@ -327,6 +353,16 @@ bool TUpdateClient::VerifyPackage(const std::string& AFilePath, const std::strin
             AError = "安装包SHA256校验失败";
             return false;
         }
+    }
+    return true;
+}
+
+bool TUpdateClient::MakeOwnerExecutable(const std::string& AFilePath, std::string& AError)
+{
+    AError.clear();
+    if (::chmod(AFilePath.c_str(), 0700) != 0) {
+        AError = "cannot make " + AFilePath + " executable: " + std::strerror(errno);
+        return false;
     }
     return true;
 }

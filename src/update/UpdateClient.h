@@ -15,6 +15,13 @@ using TDownloadProgressProc = std::function<bool(std::int64_t AReceived, std::in
 // The error text of a download stopped by its progress callable or its cancel flag.
 inline constexpr const char* DOWNLOAD_CANCELLED_TEXT = "下载已取消";
 
+// The error text of a download stopped because it grew past the announced package size.
+inline constexpr const char* DOWNLOAD_TOO_LARGE_TEXT = "安装包大于预期大小，下载已停止";
+
+// The error texts of a package whose size or SHA-256 the service did not give: never trusted.
+inline constexpr const char* PACKAGE_NO_SIZE_TEXT = "安装包缺少大小信息，无法校验";
+inline constexpr const char* PACKAGE_NO_SHA256_TEXT = "安装包缺少SHA256信息，无法校验";
+
 // The file name of the external updater, expected beside the running program.
 inline constexpr const char* UPDATER_FILE_NAME = "UpgradeStarter";
 
@@ -30,29 +37,38 @@ public:
 
     // Asks the service for a newer version; true means the service answered (AInfo.HasUpdate
     // tells whether an update exists).
-    bool CheckForUpdate(const std::string& ADeviceID, TUpdateInfo& AInfo,
-                        std::string& AError) const;
+    // ACancel (may be null) turning true ends the request at once.
+    bool CheckForUpdate(const std::string& ADeviceID, TUpdateInfo& AInfo, std::string& AError,
+                        const std::atomic<bool>* ACancel = nullptr) const;
 
     // Reports an installation step to the service; false on any failure (no text kept).
+    // ACancel (may be null) turning true ends the request at once.
     bool ReportStage(const std::string& ADeviceID, const std::string& ACurrentVersion,
                      const std::string& ATargetVersion, const std::string& AStage,
-                     const std::string& AStatus, const std::string& AMessage) const;
+                     const std::string& AStatus, const std::string& AMessage,
+                     const std::atomic<bool>* ACancel = nullptr) const;
 
     // Downloads AUrl into ATargetFile (folders made as needed); only a complete 2xx answer
-    // becomes the file, which appears whole or not at all.
-    bool DownloadFile(const std::string& AUrl, const std::string& ATargetFile,
-                      std::string& AError) const;
+    // becomes the file, which appears whole or not at all. AMaxBytes > 0 stops the transfer
+    // as soon as the body (or its announced length) would exceed it; ACancel turning true
+    // aborts with DOWNLOAD_CANCELLED_TEXT.
+    bool DownloadFile(const std::string& AUrl, const std::string& ATargetFile, std::string& AError,
+                      std::int64_t AMaxBytes = 0, const std::atomic<bool>* ACancel = nullptr) const;
 
     // As DownloadFile with longer time-outs, calling AOnProgress (may be empty) per block;
     // AOnProgress returning false or ACancel turning true aborts with DOWNLOAD_CANCELLED_TEXT.
     bool DownloadFileWithProgress(const std::string& AUrl, const std::string& ATargetFile,
                                   const TDownloadProgressProc& AOnProgress, std::string& AError,
-                                  const std::atomic<bool>* ACancel = nullptr) const;
+                                  const std::atomic<bool>* ACancel = nullptr,
+                                  std::int64_t AMaxBytes = 0) const;
 
-    // Checks that the file exists, has the expected size (when > 0) and SHA-256 (when not
-    // empty, any letter case), in that order.
+    // Checks that the file exists, has the expected size and SHA-256 (any letter case), in
+    // that order; a size of 0 or less or an empty digest is a failed check, never a pass.
     static bool VerifyPackage(const std::string& AFilePath, const std::string& AExpectedSha256,
                               std::int64_t AExpectedSize, std::string& AError);
+
+    // Makes a verified package runnable by its owner alone (mode 0700).
+    static bool MakeOwnerExecutable(const std::string& AFilePath, std::string& AError);
 
     // Starts the updater detached to run installer AInstallerPath, then restart AMainExe.
     bool LaunchUpdater(const std::string& AInstallerPath, const std::string& AAppDir,
@@ -72,7 +88,8 @@ private:
     bool ServiceUrlFor(const char* APath, std::string& AUrl, std::string& AError) const;
     bool Download(const std::string& AUrl, const std::string& ATargetFile,
                   const TUpdateTimeouts& ATimeouts, const TDownloadProgressProc& AOnProgress,
-                  const std::atomic<bool>* ACancel, std::string& AError) const;
+                  const std::atomic<bool>* ACancel, std::int64_t AMaxBytes,
+                  std::string& AError) const;
     bool Launch(const char* AFirstOption, const std::string& APackagePath,
                 const std::string& AAppDir, const std::string& AMainExe, std::string& AError) const;
 

@@ -2,10 +2,15 @@
 
 #include <string>
 
-// Connection and response (inactivity) time-outs of one kind of request, in milliseconds.
+// The limits of one kind of request: connection and response (inactivity) time-outs in
+// milliseconds, an overall limit (0 = none) and a minimum rate: fewer than LowSpeedBytesPerSec
+// bytes a second for LowSpeedSeconds seconds ends the transfer (0 = no minimum).
 struct TUpdateTimeouts {
     int ConnectMs = 10000;
     int ResponseMs = 10000;
+    int TotalMs = 0;
+    int LowSpeedBytesPerSec = 0;
+    int LowSpeedSeconds = 0;
 };
 
 // Where the update client talks to and how; passed in by the caller, never global.
@@ -19,10 +24,12 @@ struct TUpdateClientOptions {
     // Full path of the updater program; empty = "UpgradeStarter" beside the running program.
     std::string UpdaterPath;
 
-    TUpdateTimeouts CheckTimeouts{10000, 10000};
-    TUpdateTimeouts ReportTimeouts{5000, 5000};
-    TUpdateTimeouts DownloadTimeouts{30000, 30000};
-    TUpdateTimeouts ProgressDownloadTimeouts{60000, 120000};
+    // A check and a report end within their overall limit, whatever the server does; a
+    // download may take long but not crawl.
+    TUpdateTimeouts CheckTimeouts{10000, 10000, 30000};
+    TUpdateTimeouts ReportTimeouts{5000, 5000, 10000};
+    TUpdateTimeouts DownloadTimeouts{30000, 30000, 0, 1024, 60};
+    TUpdateTimeouts ProgressDownloadTimeouts{60000, 120000, 0, 1024, 60};
 
     // The options of this build: the address and key given to CMake.
     static TUpdateClientOptions FromBuildSettings();

@@ -70,11 +70,12 @@ const TLangMap* FindRow(std::string_view AKey)
 TEST(TranslationTable, HasEveryRowInTableOrder)
 {
     // 210 rows of the original table plus Msg.ImageLoadFailed (the picture scheme's error),
-    // Msg.NoAudioDevice (the spectrum box without a capture device) and the three
-    // settings-file errors of the start.
-    ASSERT_EQ(TRANSLATION_TABLE.size(), 215u);
+    // Msg.NoAudioDevice (the spectrum box without a capture device), the three settings-file
+    // errors of the start, and Msg.LastInstallFailed and Msg.UpdateViaPackageManager (the
+    // update workflow's).
+    ASSERT_EQ(TRANSLATION_TABLE.size(), 217u);
     EXPECT_EQ(TRANSLATION_TABLE.front()[0], "Msg.Online");
-    EXPECT_EQ(TRANSLATION_TABLE[98][0], "frmConfig.Caption");
+    EXPECT_EQ(TRANSLATION_TABLE[100][0], "frmConfig.Caption");
     EXPECT_EQ(TRANSLATION_TABLE.back()[0], "frmBindDevice.lblStep3_4.Caption");
 }
 
@@ -186,8 +187,9 @@ TEST(TranslationTable, EveryLanguageKeepsTheFormatSpecifiersInOrder)
                 << row[0] << " " << LANG_CODES[column - 1] << ": " << row[column];
         }
     }
-    // Msg.Monitor, Msg.UpdatePrompt, Msg.Downloaded and the three settings-file errors.
-    EXPECT_EQ(rowsWithSpecifiers, 6u);
+    // Msg.Monitor, Msg.UpdatePrompt, Msg.Downloaded, the three settings-file errors,
+    // Msg.LastInstallFailed and Msg.UpdateViaPackageManager.
+    EXPECT_EQ(rowsWithSpecifiers, 8u);
 }
 
 TEST(TranslationTable, TraditionalChineseColumnHoldsNoSimplifiedOnlyCharacters)

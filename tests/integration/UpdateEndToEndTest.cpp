@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -97,17 +99,19 @@ protected:
     fs::path UpdatesDir() const { return Dir.Path() / "cache" / "Prismatek" / "updates"; }
     fs::path UpdaterLog() const { return UpdatesDir() / "UpgradeStarter.log"; }
 
-    // A forced update of the bare-program kind ("EXE"): ServedFile is what the download gets.
-    void Serve(const std::string& ServedFile)
+    // A forced update, by default of the bare-program kind ("EXE") announcing the new program:
+    // ServedFile is what the download gets.
+    void Serve(const std::string& ServedFile, const std::string& Type = "EXE",
+               const std::string& Sha = {}, std::size_t Size = 0)
     {
         const json Answer = {{"success", true},
                              {"has_update", true},
                              {"latest_version", "9.9.9"},
                              {"download_url", Server.BaseUrl() + PACKAGE_PATH},
-                             {"sha256", NewSha},
-                             {"size_bytes", NewProgram.size()},
+                             {"sha256", Sha.empty() ? NewSha : Sha},
+                             {"size_bytes", Size == 0 ? NewProgram.size() : Size},
                              {"notes", ""},
-                             {"package_type", "EXE"},
+                             {"package_type", Type},
                              {"force_silent", true}};
         // Slowed down so that the progress dialog stays up long enough to be seen.
         Server.SetRoutes(
@@ -150,6 +154,31 @@ protected:
                 Found.emplace_back(Body["stage"], Body["status"]);
             }
         return Found;
+    }
+
+    // The process running the installed program now, or 0.
+    int RunningProgramPid() const
+    {
+        std::error_code Ec;
+        for (const auto& Entry : fs::directory_iterator("/proc", Ec)) {
+            std::error_code LinkEc;
+            const fs::path Exe = fs::read_symlink(Entry.path() / "exe", LinkEc);
+            if (!LinkEc && Exe == Program()) {
+                const std::string Name = Entry.path().filename().string();
+                return std::atoi(Name.c_str());
+            }
+        }
+        return 0;
+    }
+
+    // Ends the program the updater started (not a child of this test), by its id.
+    void EndStartedAgain(int Pid) const
+    {
+        ::kill(Pid, SIGTERM);
+        if (!WaitUntil([&] { return RunningProgramPid() != Pid; }, 5s)) {
+            ::kill(Pid, SIGKILL);
+            WaitUntil([&] { return RunningProgramPid() != Pid; }, 5s);
+        }
     }
 
     std::string Logs() const
@@ -218,7 +247,49 @@ TEST_F(ProgramUpdate, TamperedPackageIsNeverStarted)
 
     EXPECT_FALSE(fs::exists(UpdaterLog())) << "the updater was never started";
     EXPECT_FALSE(fs::exists(Dir / "fake.log")) << "the package was never run";
+    EXPECT_FALSE(fs::exists(UpdatesDir() / "Halovane-9.9.9.new.exe")) << "the package is deleted";
     EXPECT_EQ(ReadText(Program().string()), OldProgram);
+}
+
+TEST_F(ProgramUpdate, FailedInstallerIsNotHandedOverAgainAtTheNextStart)
+{
+    // An installer (a real script) that notes its run and fails.
+    const fs::path InstallerLog = Dir.Path() / "installer.log";
+    const std::string Script = "#!/bin/sh\necho ran >> \"" + InstallerLog.string() + "\"\nexit 3\n";
+    WriteText(Dir / "installer", Script);
+    std::string Sha;
+    std::string Error;
+    ASSERT_TRUE(Sha256OfFile(Dir / "installer", Sha, Error)) << Error;
+    Serve(Dir / "installer", "setup", Sha, Script.size());
+    StartProgram();
+
+    // First start: download, hand-over, end. The updater runs the installer, records the
+    // failure and starts the program again.
+    ASSERT_TRUE(WaitUntil([&] { return !App->Running(); }, 60s)) << Logs();
+    EXPECT_EQ(App->ExitCode(), 0);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return ReadText(UpdaterLog().string()).find("started the installed program") !=
+                   std::string::npos;
+        },
+        30s))
+        << Logs();
+    EXPECT_EQ(ReadText(InstallerLog.string()), "ran\n");
+    const int Again = RunningProgramPid();
+    ASSERT_GT(Again, 0) << "the program was started again" << Logs();
+
+    // Second start: the same forced update is offered with the confirmation dialog; nothing is
+    // downloaded or handed over again.
+    EXPECT_TRUE(WaitUntil([&] { return HasWindowNamed(X->Display(), PROGRESS_TITLE); }, 30s))
+        << "no confirmation" << Logs();
+    std::this_thread::sleep_for(1500ms);
+    int Downloads = 0;
+    for (const json& R : Server.Requests())
+        Downloads += R["path"] == PACKAGE_PATH ? 1 : 0;
+    EXPECT_EQ(Downloads, 1);
+    EXPECT_EQ(ReadText(InstallerLog.string()), "ran\n");
+    EXPECT_EQ(RunningProgramPid(), Again) << "still running, never handed over";
+    EndStartedAgain(Again);
 }
 
 int main(int argc, char** argv)

@@ -1,5 +1,7 @@
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -292,6 +294,81 @@ TEST_F(UpdateHttps, TwoDownloadsOfOnePackageNeverMix)
     // One download's whole file, never a mix of both.
     EXPECT_TRUE(result == content || result == std::string(600000, 'a'));
     EXPECT_EQ(std::distance(fs::directory_iterator(Work.Path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(UpdateHttps, SlowServersAreCutOffByTheOverallLimitOrTheMinimumRate)
+{
+    // One byte every 300 ms: never idle for the response time-out, 30 s for the whole body.
+    const json trickle = {{"body_repeat", {" ", 100}}, {"chunk_size", 1}, {"chunk_delay_ms", 300}};
+    Server.SetRoutes({{CHECK_PATH, trickle}, {REPORT_PATH, trickle}, {"/pkg", trickle}});
+    TUpdateClientOptions options = Server.ClientOptions();
+    options.CheckTimeouts.TotalMs = 1500;
+    options.ReportTimeouts.TotalMs = 1500;
+    options.DownloadTimeouts = {10000, 10000, 0, 100, 1}; // fewer than 100 bytes a second
+    options.ProgressDownloadTimeouts = options.DownloadTimeouts;
+    const TUpdateClient client(options);
+    const std::string target = Work / "pkg.exe";
+
+    struct TCase {
+        const char* Name;
+        std::function<bool(std::string&)> Run;
+    };
+    const TCase cases[] = {
+        {"check",
+         [&](std::string& AError) {
+             TUpdateInfo info;
+             return client.CheckForUpdate("-", info, AError);
+         }},
+        {"report",
+         [&](std::string&) { return client.ReportStage("-", "1.1.8", "2.0", "verify", "ok", ""); }},
+        {"download",
+         [&](std::string& AError) {
+             return client.DownloadFile(Server.BaseUrl() + "/pkg", target, AError);
+         }},
+        {"download with progress",
+         [&](std::string& AError) {
+             return client.DownloadFileWithProgress(Server.BaseUrl() + "/pkg", target, nullptr,
+                                                    AError);
+         }},
+    };
+    for (const TCase& c : cases) {
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(c.Run(error)) << c.Name;
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(900)) << c.Name;
+        EXPECT_LT(took, std::chrono::milliseconds(5000)) << c.Name;
+        EXPECT_TRUE(fs::is_empty(Work.Path())) << c.Name;
+    }
+}
+
+TEST_F(UpdateHttps, DownloadStopsOnceItPassesTheAnnouncedSize)
+{
+    // 2 MiB in slow blocks (over 3 s in full) for a package announced with 100000 bytes.
+    constexpr std::int64_t ANNOUNCED = 100000;
+    const json big = {
+        {"body_repeat", {"x", 2 * 1024 * 1024}}, {"chunk_size", 65536}, {"chunk_delay_ms", 100}};
+    json noLength = big;
+    noLength["no_length"] = true;
+    Server.SetRoutes({{"/with-length", big}, {"/no-length", noLength}});
+    for (const char* path : {"/with-length", "/no-length"}) {
+        std::int64_t mostReceived = 0;
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Client().DownloadFileWithProgress(
+            Server.BaseUrl() + path, Work / "pkg.exe",
+            [&](std::int64_t AReceived, std::int64_t) {
+                mostReceived = AReceived;
+                return true;
+            },
+            error, nullptr, ANNOUNCED))
+            << path;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500))
+            << path;
+        EXPECT_EQ(error, DOWNLOAD_TOO_LARGE_TEXT) << path;
+        EXPECT_LE(mostReceived, ANNOUNCED) << path << ": more than announced was written";
+        EXPECT_TRUE(fs::is_empty(Work.Path())) << path;
+    }
 }
 
 } // namespace

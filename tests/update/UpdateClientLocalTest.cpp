@@ -31,15 +31,17 @@ TEST(VerifyPackage, ChecksExistenceSizeThenDigest)
     const TCase cases[] = {
         {"abc.pkg", ABC_SHA256, 3, ""},
         {"abc.pkg", upper, 3, ""},
-        {"abc.pkg", "", 0, ""},
-        {"abc.pkg", ABC_SHA256, -5, ""},
-        {"empty.pkg", "", 0, ""},
-        {"empty.pkg", EMPTY_SHA256, 0, ""},
+        // Without a size or a digest from the service nothing is trusted.
+        {"abc.pkg", "", 0, "安装包缺少大小信息，无法校验"},
+        {"abc.pkg", ABC_SHA256, 0, "安装包缺少大小信息，无法校验"},
+        {"abc.pkg", ABC_SHA256, -5, "安装包缺少大小信息，无法校验"},
+        {"abc.pkg", "", 3, "安装包缺少SHA256信息，无法校验"},
+        {"empty.pkg", EMPTY_SHA256, 0, "安装包缺少大小信息，无法校验"},
         {"missing.pkg", ABC_SHA256, 3, "安装包文件不存在"},
         {"abc.pkg", EMPTY_SHA256, 4, "安装包大小不匹配，期望=4 实际=3"},
         {"abc.pkg", EMPTY_SHA256, 3, "安装包SHA256校验失败"},
         {"abc.pkg", std::string(ABC_SHA256) + " ", 3, "安装包SHA256校验失败"},
-        {"abc.pkg", "ba78", 0, "安装包SHA256校验失败"},
+        {"abc.pkg", "ba78", 3, "安装包SHA256校验失败"},
     };
     for (const TCase& c : cases) {
         std::string error = "stale";
@@ -56,9 +58,12 @@ TEST(VerifyPackage, SizesAboveFourGibibytesCompareWhole)
     WriteText(path, "");
     const std::int64_t size = (std::int64_t{1} << 32) + 3; // sparse: no real disk use
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+    WriteText(dir / "abc.pkg", "abc");
     std::string error;
-    EXPECT_TRUE(TUpdateClient::VerifyPackage(path, "", size, error)) << error;
-    EXPECT_FALSE(TUpdateClient::VerifyPackage(path, "", 3, error));
+    // Cut to 32 bits, the expected size would equal the 3-byte file's.
+    EXPECT_FALSE(TUpdateClient::VerifyPackage(dir / "abc.pkg", ABC_SHA256, size, error));
+    EXPECT_EQ(error, "安装包大小不匹配，期望=4294967299 实际=3");
+    EXPECT_FALSE(TUpdateClient::VerifyPackage(path, ABC_SHA256, 3, error));
     EXPECT_EQ(error, "安装包大小不匹配，期望=3 实际=4294967299");
 }
 

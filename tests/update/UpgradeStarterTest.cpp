@@ -10,6 +10,7 @@
 
 #include "UpdateTestServer.h"
 #include "common/ChildProcessEnd.h"
+#include "update/InstallStatus.h"
 #include "update/PackageFiles.h"
 #include "update/ProcessSpawn.h"
 #include "update/UpdateClient.h"
@@ -182,6 +183,14 @@ TEST_F(UpgradeStarter, RunsTheInstallerThenRestartsTheProgram)
             RunUpdater({"--installer=" + installer, "--app-dir=" + AppDir, "--main-exe=Halovane"}),
             c.Exit);
         EXPECT_EQ(FakeLogText(), "installed\nstart OLD\nexit OLD\n");
+        // A failed installation is left for the program's next start to read.
+        TInstallStatus status;
+        EXPECT_EQ(TInstallStatus::Read(Updates, status), c.Exit != 0);
+        if (c.Exit != 0) {
+            EXPECT_EQ(status.Package, "Prismatek-Setup-1.2.0.exe");
+            EXPECT_EQ(status.State, TInstallStatus::TState::isFailed);
+            EXPECT_EQ(status.Message, "the installer ended with exit code 7");
+        }
     }
 }
 

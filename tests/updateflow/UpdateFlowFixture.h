@@ -71,10 +71,12 @@ protected:
         Forms.clear();
     }
 
-    // Makes the workflow with AOptions (the fake updater filled in).
-    void MakeFlow(TUpdateClientOptions AOptions)
+    // Makes the workflow with AOptions: the fake updater unless AUpdater names another, the
+    // program folder AppDir() unless AProgramFolder names another.
+    void MakeFlow(TUpdateClientOptions AOptions, const std::string& AUpdater = {},
+                  const std::string& AProgramFolder = {})
     {
-        AOptions.UpdaterPath = UpdaterPath();
+        AOptions.UpdaterPath = AUpdater.empty() ? UpdaterPath() : AUpdater;
         TUpdateWorkflowHooks Hooks;
         Hooks.ShowTrayTip = [this](const QString& T, const QString& X) { Tips.emplace_back(T, X); };
         Hooks.Confirm = [this](const QString& APrompt) {
@@ -88,8 +90,12 @@ protected:
             Forms.push_back(Form.get());
             return std::unique_ptr<IUpdateProgressView>(std::move(Form));
         };
+        Hooks.ShowMessage = [this](const QString&, const QString& AText) {
+            Messages.push_back(AText);
+        };
         Hooks.Finish = [this] { ++Finished; };
-        TUpdateWorkflowPaths Paths{UpdatesDir(), AppDir(), "halovane"};
+        TUpdateWorkflowPaths Paths{UpdatesDir(), AProgramFolder.empty() ? AppDir() : AProgramFolder,
+                                   "halovane"};
         Flow = std::make_unique<TUpdateWorkflow>(Config, std::move(AOptions), std::move(Hooks),
                                                  nullptr, Paths);
     }
@@ -109,6 +115,7 @@ protected:
     std::unique_ptr<TUpdateWorkflow> Flow;
     std::vector<TTip> Tips;
     std::vector<QString> Prompts;
+    std::vector<QString> Messages;
     bool ConfirmAnswer = false;
     std::vector<TfrmUpdateProgress*> Forms; // owned by the workflow
     int Finished = 0;

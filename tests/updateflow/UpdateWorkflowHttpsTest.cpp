@@ -1,12 +1,16 @@
 // The workflow against the HTTPS test server on 127.0.0.1: checks, installations, cancel and
 // every failure that must keep the updater from being started.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <unistd.h>
 
 #include <QLabel>
 #include <QProgressBar>
@@ -15,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "UpdateFlowFixture.h"
+#include "update/InstallStatus.h"
+#include "update/UpdateSigning.h"
 #include "update/UpdateTestServer.h"
 
 namespace {
@@ -95,6 +101,18 @@ protected:
         return Args;
     }
 
+    // The SHA-256 of AContent as the service would announce it.
+    std::string ShaOf(const std::string& AContent) const
+    {
+        const std::string Path = Dir / "sha-input";
+        WriteText(Path, AContent);
+        std::string Sha;
+        std::string Error;
+        EXPECT_TRUE(Sha256OfFile(Path, Sha, Error)) << Error;
+        std::filesystem::remove(Path);
+        return Sha;
+    }
+
     std::string ExePackagePath() const { return UpdatesDir() + "/Halovane-2.0.0.new.exe"; }
     std::string SetupPackagePath() const { return UpdatesDir() + "/Prismatek-Setup-2.0.0.exe"; }
 
@@ -104,7 +122,7 @@ protected:
 TEST_F(UpdateWorkflowHttps, ForcedExeUpdateFoundAtStartInstallsWithoutAsking)
 {
     const std::string Package(300000, 'P');
-    Serve(Offer("EXE", true, static_cast<std::int64_t>(Package.size())),
+    Serve(Offer("EXE", true, static_cast<std::int64_t>(Package.size()), ShaOf(Package)),
           {{"body_repeat", json::array({"P", Package.size()})}, {"chunk_size", 65536}});
     Flow->StartupCheck();
     ASSERT_TRUE(WaitUntil([this] { return Finished == 1; }));
@@ -126,6 +144,9 @@ TEST_F(UpdateWorkflowHttps, ForcedExeUpdateFoundAtStartInstallsWithoutAsking)
     EXPECT_EQ(Forms[0]->lblDetail->text(), Q("0.3 MB / 0.3 MB  (100%)"));
 
     EXPECT_EQ(ReadText(ExePackagePath()), Package);
+    // Verified, then made runnable for its owner alone.
+    EXPECT_EQ(std::filesystem::status(ExePackagePath()).permissions(),
+              std::filesystem::perms::owner_all);
     EXPECT_EQ(UpdaterArgs(),
               (std::vector<std::string>{"--new-exe=" + ExePackagePath(), "--app-dir=" + AppDir(),
                                         "--main-exe=halovane"}));
@@ -189,7 +210,10 @@ TEST_F(UpdateWorkflowHttps, CancelAbortsTheRunningDownloadAndNothingIsLaunched)
 {
     // 2 MiB in 64 slow blocks: several seconds unless the transfer is really aborted.
     constexpr int Blocks = 131072;
-    const TUpdateInfo Info = Offer("exe", false, 16 * Blocks);
+    std::string Body;
+    for (int I = 0; I < Blocks; ++I)
+        Body += "0123456789abcdef";
+    const TUpdateInfo Info = Offer("exe", false, 16 * Blocks, ShaOf(Body));
     Serve(Info, {{"body_repeat", json::array({"0123456789abcdef", Blocks})},
                  {"chunk_size", 32768},
                  {"chunk_delay_ms", 100}});
@@ -225,6 +249,7 @@ struct TFailureCase {
     const char* Type;
     const char* Version;
     const char* Sha;
+    std::int64_t Size;    // announced; the server sends "PACKAGE" (7 bytes)
     bool StalePackage;    // a package of an earlier run lies in the folder already
     int PackageStatus;    // the server's status for the package
     const char* Stage;    // the failed stage reported to the service
@@ -237,16 +262,22 @@ struct TFailureCase {
 TEST_F(UpdateWorkflowHttps, FailedStepsNeverLaunchThePackage)
 {
     const TFailureCase Cases[] = {
-        {"exe digest", "exe", "2.0.0", WRONG_SHA, false, 200, "verify", nullptr,
+        {"exe digest", "exe", "2.0.0", WRONG_SHA, 7, false, 200, "verify", nullptr,
          "校验失败：安装包SHA256校验失败"},
-        {"setup digest", "setup", "2.0.0", WRONG_SHA, false, 200, "verify", "更新包校验失败",
+        {"setup digest", "setup", "2.0.0", WRONG_SHA, 7, false, 200, "verify", "更新包校验失败",
          "安装包SHA256校验失败"},
-        {"exe 404 beside a stale package", "exe", "2.0.0", "", true, 404, "download", nullptr,
-         "下载失败：HTTP 404"},
-        {"setup 404 beside a stale package", "setup", "2.0.0", "", true, 404, "download",
+        {"setup without digest", "setup", "2.0.0", "", 7, false, 200, "verify", "更新包校验失败",
+         "安装包缺少SHA256信息，无法校验"},
+        {"exe without size", "exe", "2.0.0", WRONG_SHA, 0, false, 200, "verify", nullptr,
+         "校验失败：安装包缺少大小信息，无法校验"},
+        {"exe larger than announced", "exe", "2.0.0", WRONG_SHA, 3, false, 200, "download", nullptr,
+         "下载失败：安装包大于预期大小，下载已停止"},
+        {"exe 404 beside a stale package", "exe", "2.0.0", WRONG_SHA, 7, true, 404, "download",
+         nullptr, "下载失败：HTTP 404"},
+        {"setup 404 beside a stale package", "setup", "2.0.0", WRONG_SHA, 7, true, 404, "download",
          "更新下载失败", "HTTP 404"},
-        {"unsafe version", "setup", "../2.0.0", "", false, 200, "download", "更新下载失败",
-         "更新版本号无效"},
+        {"unsafe version", "setup", "../2.0.0", WRONG_SHA, 7, false, 200, "download",
+         "更新下载失败", "更新版本号无效"},
     };
     for (const TFailureCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -255,13 +286,14 @@ TEST_F(UpdateWorkflowHttps, FailedStepsNeverLaunchThePackage)
         const size_t FormsBefore = Forms.size();
         const size_t ReportsBefore = Reports().size();
 
-        TUpdateInfo Info = Offer(C.Type, false, 0, C.Sha);
+        TUpdateInfo Info = Offer(C.Type, false, C.Size, C.Sha);
         Info.LatestVersion = C.Version;
         Serve(Info, {{"status", C.PackageStatus}, {"body", "PACKAGE"}});
         const bool IsExe = std::string(C.Type) == "exe";
+        const std::string Package = IsExe ? ExePackagePath() : SetupPackagePath();
         if (C.StalePackage) {
             std::filesystem::create_directories(UpdatesDir());
-            WriteText(IsExe ? ExePackagePath() : SetupPackagePath(), "STALE");
+            WriteText(Package, "STALE");
         }
         Flow->StartUpdateInstall(Info);
         ASSERT_TRUE(WaitIdle());
@@ -285,16 +317,18 @@ TEST_F(UpdateWorkflowHttps, FailedStepsNeverLaunchThePackage)
             EXPECT_EQ(Forms.size(), FormsBefore);
             EXPECT_EQ(Tips, (std::vector<TTip>{{Q(C.TipTitle), Q(C.Text)}}));
         }
-        if (C.StalePackage) { // a failed download never replaces or launches the old file
-            EXPECT_EQ(ReadText(IsExe ? ExePackagePath() : SetupPackagePath()), "STALE");
-        }
+        // A rejected package is deleted; a failed download never replaces an old file.
+        if (C.StalePackage)
+            EXPECT_EQ(ReadText(Package), "STALE");
+        else
+            EXPECT_FALSE(std::filesystem::exists(Package));
     }
 }
 
 TEST_F(UpdateWorkflowHttps, TwoInstallationsNeverWriteOnePackageAtOnce)
 {
     constexpr int Size = 262144;
-    const TUpdateInfo Info = Offer("setup", false, Size);
+    const TUpdateInfo Info = Offer("setup", false, Size, ShaOf(std::string(Size, 'S')));
     Serve(
         Info,
         {{"body_repeat", json::array({"S", Size})}, {"chunk_size", 16384}, {"chunk_delay_ms", 50}});
@@ -309,4 +343,168 @@ TEST_F(UpdateWorkflowHttps, TwoInstallationsNeverWriteOnePackageAtOnce)
     EXPECT_EQ(UpdaterArgs(),
               (std::vector<std::string>{"--installer=" + SetupPackagePath(),
                                         "--app-dir=" + AppDir(), "--main-exe=halovane"}));
+}
+
+// Installations that end in the real updater: it waits for "halovane" in the program folder
+// (a stand-in that notes its start in the fake log) to end, runs the installer and starts the
+// program again.
+class UpdateWorkflowRealUpdater : public UpdateWorkflowHttps {
+protected:
+    UpdateWorkflowRealUpdater()
+    {
+        WriteText(AppDir() + "/halovane", ReadText(FAKE_TARGET_PATH) + "HVTAGOLD");
+        std::filesystem::permissions(AppDir() + "/halovane", std::filesystem::perms::owner_all);
+        ::setenv("HALO_FAKE_LOG", FakeLog().c_str(), 1);
+        MakeFlow(Server.ClientOptions(), UPGRADE_STARTER_PATH);
+    }
+    ~UpdateWorkflowRealUpdater() override { ::unsetenv("HALO_FAKE_LOG"); }
+
+    // A forced installer of the update that writes a marker file and ends with AExitCode.
+    void ServeInstaller(int AExitCode)
+    {
+        const std::string Script = "#!/bin/sh\necho installed > \"" + MarkerPath() + "\"\nexit " +
+                                   std::to_string(AExitCode) + "\n";
+        Serve(Offer("setup", true, static_cast<std::int64_t>(Script.size()), ShaOf(Script)),
+              {{"body", Script}});
+    }
+
+    // A new start of the program: a new workflow on the same folders, its start-up check done.
+    void StartAgain()
+    {
+        MakeFlow(Server.ClientOptions(), UPGRADE_STARTER_PATH);
+        Tips.clear();
+        Prompts.clear();
+        Flow->StartupCheck();
+        ASSERT_TRUE(WaitUntil([this] { return !Flow->IsChecking(); }));
+        ASSERT_TRUE(WaitIdle());
+    }
+
+    std::string FakeLog() const { return Dir / "fake.log"; }
+    std::string MarkerPath() const { return Dir / "installed.marker"; }
+    bool ProgramRestarted() const
+    {
+        return ReadText(FakeLog()).find("start OLD\n") != std::string::npos;
+    }
+};
+
+TEST_F(UpdateWorkflowRealUpdater, AnInstallerPackageIsRunAndTheProgramRestarted)
+{
+    ServeInstaller(0);
+    Flow->StartupCheck();
+    ASSERT_TRUE(WaitUntil([this] { return Finished == 1; }));
+    ASSERT_TRUE(WaitUntil([this] { return ProgramRestarted(); }, 30000))
+        << ReadText(UpdatesDir() + "/UpgradeStarter.log");
+
+    EXPECT_EQ(ReadText(MarkerPath()), "installed\n");
+    EXPECT_EQ(std::filesystem::status(SetupPackagePath()).permissions(),
+              std::filesystem::perms::owner_all);
+    TInstallStatus Status;
+    EXPECT_FALSE(TInstallStatus::Read(UpdatesDir(), Status)) << "a good installation leaves none";
+}
+
+TEST_F(UpdateWorkflowRealUpdater, AFailedInstallIsOfferedNotForcedAgain)
+{
+    ServeInstaller(3);
+    Flow->StartupCheck();
+    ASSERT_TRUE(WaitUntil([this] { return Finished == 1; }));
+    ASSERT_TRUE(WaitUntil([this] { return ProgramRestarted(); }, 30000))
+        << ReadText(UpdatesDir() + "/UpgradeStarter.log");
+    EXPECT_EQ(ReadText(MarkerPath()), "installed\n");
+    TInstallStatus Status;
+    ASSERT_TRUE(TInstallStatus::Read(UpdatesDir(), Status));
+    EXPECT_EQ(Status.State, TInstallStatus::TState::isFailed);
+
+    // The next start asks instead of installing, and says once why; the one after only asks.
+    const QString FailedTip =
+        Q("上次安装版本 2.0.0 失败，已停止自动安装。可以点击\"发现新版本\"重试。");
+    for (const bool FirstAfterFailure : {true, false}) {
+        SCOPED_TRACE(FirstAfterFailure ? "first start after the failure" : "second start");
+        StartAgain();
+        const std::vector<TTip> Expected =
+            FirstAfterFailure ? std::vector<TTip>{{Q("升级"), FailedTip}} : std::vector<TTip>{};
+        EXPECT_EQ(Tips, Expected);
+        ASSERT_EQ(Prompts.size(), 1u);
+        EXPECT_EQ(Prompts[0], TUpdateWorkflow::BuildUpdatePromptText(Flow->PendingUpdateInfo()));
+        EXPECT_EQ(Finished, 1) << "no second hand-over";
+        EXPECT_EQ(RequestsTo(PACKAGE_PATH).size(), 1u) << "no second download";
+    }
+
+    // The user may still choose to try again.
+    ConfirmAnswer = true;
+    Flow->actUpgradeExecute();
+    ASSERT_TRUE(WaitUntil([this] { return Finished == 2; }));
+    EXPECT_EQ(RequestsTo(PACKAGE_PATH).size(), 2u);
+    EXPECT_TRUE(WaitUntil(
+        [this] {
+            return ReadText(FakeLog()).rfind("start OLD") > ReadText(FakeLog()).find("start OLD");
+        },
+        30000))
+        << "the updater ran again";
+}
+
+TEST_F(UpdateWorkflowHttps, EndingTheProgramCancelsAndJoinsRunningWorkers)
+{
+    const auto ThreadCount = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Start;
+        size_t Requests; // sent once the worker is inside the slow transfer
+    };
+    // A check the server holds for 20 s, and a download that would take 20 s.
+    const TCase Cases[] = {
+        {"check", [this] { Flow->RunUpdateCheck(false); }, 1},
+        {"installation",
+         [this] { Flow->StartUpdateInstall(Offer("setup", false, 200, WRONG_SHA)); }, 2}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        MakeFlow(Server.ClientOptions());
+        Serve(Offer("setup", true, 200, WRONG_SHA),
+              {{"body_repeat", json::array({"x", 200})},
+               {"chunk_size", 10},
+               {"chunk_delay_ms", 1000}},
+              /*ACheckStallMs=*/20000);
+        const size_t RequestsBefore = Server.Requests().size();
+        C.Start();
+        ASSERT_TRUE(
+            WaitUntil([&] { return Server.Requests().size() >= RequestsBefore + C.Requests; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // inside the transfer
+        ASSERT_EQ(Flow->RunningWorkers(), 1);
+        const auto Threads = ThreadCount();
+        const auto Start = std::chrono::steady_clock::now();
+        Flow.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(2500));
+        EXPECT_LT(ThreadCount(), Threads) << "the worker thread has ended";
+    }
+}
+
+TEST_F(UpdateWorkflowHttps, AProgramFolderThisUserCannotWriteIsLeftToThePackageManager)
+{
+    // Root may write a folder of mode 0555, but not /proc.
+    std::string Folder = "/proc";
+    if (::geteuid() != 0) {
+        Folder = Dir / "system-app";
+        std::filesystem::create_directories(Folder);
+        std::filesystem::permissions(Folder, std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec);
+    }
+    MakeFlow(Server.ClientOptions(), {}, Folder);
+    Serve(Offer("exe", true, 7, WRONG_SHA), {{"body", "PACKAGE"}});
+    const QString Text = Q("发现新版本 2.0.0。本程序由系统安装，请通过系统的软件包管理器更新。");
+
+    Flow->StartupCheck(); // forced, found at start
+    ASSERT_TRUE(WaitUntil([this] { return !Flow->IsChecking(); }));
+    EXPECT_EQ(Tips, (std::vector<TTip>{{Q("升级检查"), Text}}));
+    EXPECT_EQ(Flow->VersionLabelText(), Q("发现新版本：2.0.0"));
+
+    Flow->actUpgradeExecute(); // the user asks for it
+    EXPECT_EQ(Messages, std::vector<QString>{Text});
+    EXPECT_TRUE(Prompts.empty());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(RequestsTo(PACKAGE_PATH).empty());
+    EXPECT_TRUE(Forms.empty());
+    EXPECT_FALSE(UpdaterStarted());
+    EXPECT_EQ(Finished, 0);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -134,6 +135,51 @@ TEST(ProcessRunner, ChildrenGetOnlyTheStandardDescriptors)
     ::close(socketBait);
     ::close(pipeBait[0]);
     ::close(pipeBait[1]);
+}
+
+// Ended children of this process that nobody has reaped yet.
+int OwnZombies()
+{
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) {
+            continue;
+        }
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size()) {
+            continue;
+        }
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(line.c_str() + close + 2, "%c %ld", &state, &parent) == 2 && state == 'Z' &&
+            parent == ::getpid()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// A started program is handed to a middle process that ends at once, so nothing of ours is
+// left to reap, and no thread waits for it.
+TEST(ProcessRunner, StartedProgramsLeaveNoZombieBehind)
+{
+    TFakeTools tools;
+    WriteScript(tools.Folder() / "bin", "quick", "exit 0");
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+    settle();
+    const int before = OwnZombies(); // left by earlier tests' runners
+    {
+        TPosixProcessRunner runner;
+        ASSERT_TRUE(runner.Start("quick", {}));
+        settle();
+        EXPECT_EQ(OwnZombies(), before);
+        ASSERT_TRUE(runner.Start("quick", {}));
+        settle();
+        EXPECT_EQ(OwnZombies(), before);
+    }
 }
 
 TEST(ProcessRunner, FindLooksAlongThePath)

@@ -1,0 +1,142 @@
+#include "update/PackageInstall.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The texts sent in the reports, per kind of package.
+struct TReportTexts {
+    const char* DownloadStart;
+    const char* InstallStart;
+};
+constexpr TReportTexts EXE_TEXTS{"开始下载 EXE", "准备替换 EXE"};
+constexpr TReportTexts INSTALLER_TEXTS{"开始下载更新包", "准备启动安装器"};
+constexpr const char* UPDATER_STARTED_TEXT = "升级器已启动";
+constexpr const char* UPDATE_CANCELLED_TEXT = "更新已取消";
+
+void RemovePackage(const std::string& APath)
+{
+    std::error_code ec;
+    std::filesystem::remove(APath, ec);
+}
+
+} // namespace
+
+TPackageInstallOutcome RunPackageInstall(const TUpdateClient& AClient,
+                                         const TPackageInstallPlan& APlan,
+                                         const TPackageInstallEvents& AEvents,
+                                         const std::atomic<bool>& ACancel,
+                                         const std::atomic<bool>& AStop)
+{
+    using TResult = TPackageInstallOutcome::TResult;
+    const TUpdateInfo& info = APlan.Info;
+    const bool exeKind = IsExePackageType(info.PackageType);
+    const TReportTexts& texts = exeKind ? EXE_TEXTS : INSTALLER_TEXTS;
+    const auto report = [&](const char* AStage, const char* AStatus, const std::string& AText) {
+        if (!AStop.load()) {
+            AClient.ReportStage(APlan.DeviceId, APlan.CurrentVersion, info.LatestVersion, AStage,
+                                AStatus, AText, &AStop);
+        }
+    };
+    TPackageInstallOutcome outcome;
+    const auto fail = [&](TResult AResult, const char* AStage, const std::string& AError) {
+        report(AStage, "fail", AError);
+        outcome.Result = AResult;
+        outcome.Error = AError;
+        return outcome;
+    };
+    const auto stage = [&](TPackageInstallStage AStage) {
+        if (AEvents.OnStage) {
+            AEvents.OnStage(AStage);
+        }
+    };
+
+    // 1. The package file, held for this installation alone.
+    std::string file;
+    std::string error;
+    auto lock = std::make_shared<TPackageLock>();
+    if (!BuildPackagePath(APlan.UpdatesFolder, info, file, error) ||
+        !lock->TryAcquire(file, error)) {
+        return fail(TResult::pirDownloadFailed, "download", error);
+    }
+    // An offer without size or digest can never pass the check: nothing is downloaded.
+    if (info.SizeBytes <= 0) {
+        return fail(TResult::pirVerifyFailed, "verify", PACKAGE_NO_SIZE_TEXT);
+    }
+    if (info.Sha256.empty()) {
+        return fail(TResult::pirVerifyFailed, "verify", PACKAGE_NO_SHA256_TEXT);
+    }
+
+    // 2. Download, stopped as soon as it grows past the announced size.
+    report("download_start", "ok", texts.DownloadStart);
+    stage(TPackageInstallStage::pisDownloading);
+    const bool downloaded =
+        exeKind ? AClient.DownloadFileWithProgress(info.DownloadUrl, file, AEvents.OnProgress,
+                                                   error, &ACancel, info.SizeBytes)
+                : AClient.DownloadFile(info.DownloadUrl, file, error, info.SizeBytes, &ACancel);
+    if (!downloaded) {
+        if (ACancel.load()) {
+            return fail(TResult::pirCancelled, "download", DOWNLOAD_CANCELLED_TEXT);
+        }
+        return fail(TResult::pirDownloadFailed, "download", error);
+    }
+
+    // 3. Verification: a rejected package is deleted, never run.
+    stage(TPackageInstallStage::pisVerifying);
+    if (!TUpdateClient::VerifyPackage(file, info.Sha256, info.SizeBytes, error)) {
+        RemovePackage(file);
+        return fail(TResult::pirVerifyFailed, "verify", error);
+    }
+    if (ACancel.load()) {
+        RemovePackage(file);
+        return fail(TResult::pirCancelled, "verify", UPDATE_CANCELLED_TEXT);
+    }
+    report("install_start", "ok", texts.InstallStart);
+    if (ACancel.load()) {
+        RemovePackage(file);
+        return fail(TResult::pirCancelled, "install_start", UPDATE_CANCELLED_TEXT);
+    }
+
+    // 4. Runnable by its owner, then handed over. The status says "handed over" until the
+    // updater removes it after a good installation or marks it failed.
+    if (!TUpdateClient::MakeOwnerExecutable(file, error)) {
+        return fail(TResult::pirLaunchFailed, "install_start", error);
+    }
+    TInstallStatus status;
+    status.Package = std::filesystem::path(file).filename().string();
+    if (!status.Write(APlan.UpdatesFolder, error)) {
+        return fail(TResult::pirLaunchFailed, "install_start", error);
+    }
+    const bool launched =
+        exeKind ? AClient.LaunchExeUpdater(file, APlan.ProgramFolder, APlan.MainExeName, error)
+                : AClient.LaunchUpdater(file, APlan.ProgramFolder, APlan.MainExeName, error);
+    if (!launched) {
+        status.State = TInstallStatus::TState::isFailed;
+        status.Message = error;
+        std::string ignored;
+        status.Write(APlan.UpdatesFolder, ignored);
+        return fail(TResult::pirLaunchFailed, "install_start", error);
+    }
+    report("install_start", "ok", UPDATER_STARTED_TEXT);
+    outcome.Result = TResult::pirHandedOver;
+    outcome.Lock = std::move(lock);
+    return outcome;
+}
+
+bool LastInstallFailed(const std::string& AUpdatesFolder, const TUpdateInfo& AInfo,
+                       TInstallStatus* AStatus)
+{
+    TInstallStatus status;
+    std::string file;
+    std::string error;
+    if (!TInstallStatus::Read(AUpdatesFolder, status) ||
+        !BuildPackagePath(AUpdatesFolder, AInfo, file, error) ||
+        std::filesystem::path(file).filename().string() != status.Package) {
+        return false;
+    }
+    if (AStatus != nullptr) {
+        *AStatus = status;
+    }
+    return true;
+}
