@@ -15,8 +15,13 @@ using TDownloadProgressProc = std::function<bool(std::int64_t AReceived, std::in
 // The error text of a download stopped by its progress callable or its cancel flag.
 inline constexpr const char* DOWNLOAD_CANCELLED_TEXT = "下载已取消";
 
-// The file name of the external updater, expected beside the running program.
+// The file name of the external updater.
 inline constexpr const char* UPDATER_FILE_NAME = "UpgradeStarter";
+
+// Where the updater of the program in AProgramFolder is: beside the program (a folder of its
+// own, the build tree), else in ../libexec/halovane (an installed bin/ layout); the path
+// beside the program when neither exists.
+std::string FindUpdater(const std::string& AProgramFolder);
 
 // The program's client of the update service. Every operation blocks, creates and frees its own
 // HTTPS client and reports success as a boolean with an error text (empty on success); the
