@@ -1,7 +1,8 @@
 # Thin wrapper over the CMake presets. The two commands a newcomer needs:
 #   make run    install what is missing, build, and run against the virtual controller
 #   make test   install what is missing, build, and run every test
-.PHONY: all deps build run test test-debug test-asan test-tsan bench fuzz format clean screenshots
+.PHONY: all deps build run test test-debug test-asan test-tsan bench fuzz format clean screenshots \
+	package
 
 FUZZ_SECONDS ?= 60
 
@@ -13,6 +14,12 @@ deps:
 build: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release
+
+# The Debian package of the release build: build/halovane_<version>_<arch>.deb.
+package: build
+	cpack --config build/release/CPackConfig.cmake -B build/release/cpack
+	cp build/release/cpack/halovane_*.deb build/
+	@ls -l build/halovane_*.deb
 
 run: build
 	@bash scripts/run-demo.sh build/release

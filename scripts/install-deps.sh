@@ -13,10 +13,12 @@ BUILD_PKGS=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
+  librsvg2-bin dpkg-dev file
 )
 TEST_PKGS=(
   xvfb xauth x11-utils x11-xserver-utils xdotool trayer imagemagick fonts-noto-cjk
   pulseaudio pulseaudio-utils sox python3 openssl iproute2 procps
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -33,8 +33,11 @@ TMainFormSetup MakeSetup()
     TMainFormSetup Setup;
     Setup.MakeBindDevice = MakeBindDeviceDialog;
     Setup.MakeConfig = MakeConfigDialog;
+    // The session's autostart entry carries the desktop id and icon of the menu entry; the
+    // name the window asks for is the one earlier versions gave the file.
     Setup.AutoRun = [](const std::string& AName) -> std::unique_ptr<IAutoRunManager> {
-        return std::make_unique<TAutoRunManager>(AName);
+        return std::make_unique<TAutoRunManager>(
+            TAutostartIdentity{HALOVANE_APP_ID, "Halovane", HALOVANE_APP_ID, AName});
     };
     Setup.Firewall = std::make_unique<TFirewallRepair>();
     Setup.CreateUpdateProgressView = MakeUpdateProgressViews();

@@ -35,6 +35,25 @@ int ReportStartFailure(const std::string& Text)
 
 int main(int argc, char** argv)
 {
+    // The command line first: help, version and a wrong argument end here, before the
+    // settings, the display or the single-instance check are touched.
+    const std::vector<std::string_view> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const TCommandLine Line = ParseCommandLine(Args);
+    switch (Line.Action) {
+    case TStartAction::Help:
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    case TStartAction::Version:
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    case TStartAction::Usage:
+        std::fputs(UsageText(Line.Offending).c_str(), stderr);
+        return 2;
+    case TStartAction::Run:
+        break;
+    }
+    const bool Silent = Line.Silent;
+
     // The settings come first, in every instance: the language and every window read them.
     // A settings file that cannot be read or written stops the start with a message that
     // names it, rather than running on the defaults.
@@ -44,12 +63,11 @@ int main(int argc, char** argv)
     } catch (const std::exception& E) {
         LoadError = SettingsFailureText(E);
     }
-    // Read before the toolkit takes its own switches out of argv.
-    const std::vector<std::string_view> Args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const bool Silent = HasSilentSwitch(Args);
-
     QApplication App(argc, argv);
+    // The name is also the window's WM_CLASS, which the menu entry's StartupWMClass names.
     App.setApplicationName(QStringLiteral("halovane"));
+    App.setApplicationVersion(QStringLiteral(HALOVANE_VERSION));
+    App.setDesktopFileName(QStringLiteral(HALOVANE_APP_ID));
     if (!LoadError.empty())
         return ReportStartFailure(LoadError);
 

@@ -15,6 +15,7 @@
 
 #include "update/HttpsTransfer.h"
 #include "update/ProcessSpawn.h"
+#include "update/UpdateBuildSettings.h"
 #include "update/UpdateResponse.h"
 #include "update/UpdateSigning.h"
 
@@ -113,7 +114,7 @@ TUpdateClient::TUpdateClient(TUpdateClientOptions AOptions) : FOptions(std::move
 
 std::string TUpdateClient::GetCurrentVersion()
 {
-    return "1.1.8";
+    return HALOVANE_VERSION_VALUE;
 }
 
 bool TUpdateClient::ServiceUrlFor(const char* APath, std::string& AUrl, std::string& AError) const
@@ -372,7 +373,19 @@ std::string TUpdateClient::UpdaterPath() const
     if (!FOptions.UpdaterPath.empty()) {
         return FOptions.UpdaterPath;
     }
-    return (fs::path(RunningProgramFolder()) / UPDATER_FILE_NAME).string();
+    return FindUpdater(RunningProgramFolder());
+}
+
+std::string FindUpdater(const std::string& AProgramFolder)
+{
+    const fs::path folder(AProgramFolder);
+    const fs::path beside = folder / UPDATER_FILE_NAME;
+    const fs::path installed = folder.parent_path() / "libexec" / "halovane" / UPDATER_FILE_NAME;
+    std::error_code ec;
+    if (!fs::is_regular_file(beside, ec) && fs::is_regular_file(installed, ec)) {
+        return installed.string();
+    }
+    return beside.string();
 }
 
 bool TUpdateClient::LaunchUpdater(const std::string& AInstallerPath, const std::string& AAppDir,

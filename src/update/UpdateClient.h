@@ -22,8 +22,13 @@ inline constexpr const char* DOWNLOAD_TOO_LARGE_TEXT = "安装包大于预期大
 inline constexpr const char* PACKAGE_NO_SIZE_TEXT = "安装包缺少大小信息，无法校验";
 inline constexpr const char* PACKAGE_NO_SHA256_TEXT = "安装包缺少SHA256信息，无法校验";
 
-// The file name of the external updater, expected beside the running program.
+// The file name of the external updater.
 inline constexpr const char* UPDATER_FILE_NAME = "UpgradeStarter";
+
+// Where the updater of the program in AProgramFolder is: beside the program (a folder of its
+// own, the build tree), else in ../libexec/halovane (an installed bin/ layout); the path
+// beside the program when neither exists.
+std::string FindUpdater(const std::string& AProgramFolder);
 
 // The program's client of the update service. Every operation blocks, creates and frees its own
 // HTTPS client and reports success as a boolean with an error text (empty on success); the

@@ -21,7 +21,7 @@ struct TUpdateClientOptions {
     std::string SignKey;
     // PEM file of trusted certificate authorities; empty = the system's store.
     std::string CaBundlePath;
-    // Full path of the updater program; empty = "UpgradeStarter" beside the running program.
+    // Full path of the updater program; empty = the one FindUpdater finds for the running program.
     std::string UpdaterPath;
 
     // A check and a report end within their overall limit, whatever the server does; a

@@ -120,4 +120,21 @@ TEST(UpdateClient, MissingUpdaterFailsBeforeStartingAnything)
     EXPECT_EQ(std::filesystem::path(plain.UpdaterPath()).filename(), "UpgradeStarter");
 }
 
+TEST(UpdateClient, UpdaterBesideTheProgramElseInTheInstalledLibexecFolder)
+{
+    TTempFolder dir;
+    const std::filesystem::path bin = dir.Path() / "bin";
+    const std::filesystem::path beside = bin / "UpgradeStarter";
+    const std::filesystem::path installed = dir.Path() / "libexec/halovane/UpgradeStarter";
+    std::filesystem::create_directories(bin);
+    EXPECT_EQ(FindUpdater(bin.string()), beside.string()) << "neither: the path beside";
+
+    std::filesystem::create_directories(installed.parent_path());
+    WriteText(installed, "#!/bin/sh\n");
+    EXPECT_EQ(FindUpdater(bin.string()), installed.string());
+
+    WriteText(beside, "#!/bin/sh\n");
+    EXPECT_EQ(FindUpdater(bin.string()), beside.string()) << "beside wins";
+}
+
 } // namespace

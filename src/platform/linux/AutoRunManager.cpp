@@ -75,15 +75,35 @@ bool WriteAll(int AFd, const std::string& AText)
 } // namespace
 
 TAutoRunManager::TAutoRunManager(std::string AName)
-    : TAutoRunManager(std::move(AName), RunningProgramPath(),
-                      AutostartFolderFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")))
+    : TAutoRunManager(TAutostartIdentity{AName, AName, {}, {}})
 {
 }
 
 TAutoRunManager::TAutoRunManager(std::string AName, std::string AProgram, fs::path AFolder)
-    : FAppName(std::move(AName)), FAppPath(std::move(AProgram)), FFolder(std::move(AFolder))
+    : TAutoRunManager(TAutostartIdentity{AName, AName, {}, {}}, std::move(AProgram),
+                      std::move(AFolder))
+{
+}
+
+TAutoRunManager::TAutoRunManager(TAutostartIdentity AIdentity)
+    : TAutoRunManager(std::move(AIdentity), RunningProgramPath(),
+                      AutostartFolderFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")))
+{
+}
+
+TAutoRunManager::TAutoRunManager(TAutostartIdentity AIdentity, std::string AProgram,
+                                 fs::path AFolder)
+    : FAppName(std::move(AIdentity.Id)), FShownName(std::move(AIdentity.Name)),
+      FIcon(std::move(AIdentity.Icon)), FLegacyName(std::move(AIdentity.LegacyId)),
+      FAppPath(std::move(AProgram)), FFolder(std::move(AFolder))
 {
     CheckEntryName(FAppName);
+    if (FLegacyName == FAppName) {
+        FLegacyName.clear();
+    }
+    if (!FLegacyName.empty()) {
+        CheckEntryName(FLegacyName);
+    }
 }
 
 fs::path TAutoRunManager::EntryPath() const
@@ -91,11 +111,19 @@ fs::path TAutoRunManager::EntryPath() const
     return FFolder.empty() ? fs::path() : FFolder / (FAppName + ".desktop");
 }
 
+fs::path TAutoRunManager::LegacyEntryPath() const
+{
+    return FFolder.empty() || FLegacyName.empty() ? fs::path()
+                                                  : FFolder / (FLegacyName + ".desktop");
+}
+
 bool TAutoRunManager::IsAutoRunEnabled()
 {
-    std::error_code ec;
-    const fs::path entry = EntryPath();
-    FStartWithWindows = !entry.empty() && fs::exists(fs::symlink_status(entry, ec));
+    const auto exists = [](const fs::path& APath) {
+        std::error_code ec;
+        return !APath.empty() && fs::exists(fs::symlink_status(APath, ec));
+    };
+    FStartWithWindows = exists(EntryPath()) || exists(LegacyEntryPath());
     return FStartWithWindows;
 }
 
@@ -144,18 +172,25 @@ void TAutoRunManager::WriteEntry() const
     }
     const bool written =
         ::fchmod(file.Get(), 0644) == 0 &&
-        WriteAll(file.Get(), BuildAutostartEntry(FAppName, FAppPath, FParameters)) &&
+        WriteAll(file.Get(), BuildAutostartEntry(FShownName, FIcon, FAppPath, FParameters)) &&
         ::fsync(file.Get()) == 0 && file.Close();
     if (!written || ::rename(temporary.c_str(), EntryPath().c_str()) != 0) {
         ::unlink(temporary.c_str());
+        return;
+    }
+    // The new entry stands: the earlier versions' one would start the program a second time.
+    const fs::path legacy = LegacyEntryPath();
+    if (!legacy.empty()) {
+        fs::remove(legacy, ec);
     }
 }
 
 void TAutoRunManager::DeleteEntry() const
 {
-    const fs::path entry = EntryPath();
-    if (!entry.empty()) {
-        std::error_code ec;
-        fs::remove(entry, ec);
+    for (const fs::path& entry : {EntryPath(), LegacyEntryPath()}) {
+        if (!entry.empty()) {
+            std::error_code ec;
+            fs::remove(entry, ec);
+        }
     }
 }

@@ -5,16 +5,32 @@
 #include <filesystem>
 #include <string>
 
+// What an autostart entry is called: its file id (<Id>.desktop), the name and icon it shows,
+// and the file id that earlier versions wrote (empty: none).
+struct TAutostartIdentity {
+    std::string Id;
+    std::string Name;
+    std::string Icon;
+    std::string LegacyId;
+};
+
 // Starting with the session through the desktop's autostart folder: the entry
-// <name>.desktop runs the quoted program path with the parameters. Enabled means the
+// <id>.desktop runs the quoted program path with the parameters. Enabled means the
 // entry file exists; enabling writes it at once (temporary file renamed over it),
-// disabling deletes it. Failures are silent: the entry simply stays as it was.
+// disabling deletes it. An entry under the earlier id counts as this one: writing replaces it
+// and disabling deletes it too. Failures are silent: the entry simply stays as it was.
 class TAutoRunManager final : public IAutoRunManager {
 public:
-    // The entry AName for the running program in the user's autostart folder.
+    // The entry AName (file id and shown name) for the running program in the user's
+    // autostart folder.
     explicit TAutoRunManager(std::string AName);
     // The entry AName for AProgram in AFolder (an empty folder stores nothing).
     TAutoRunManager(std::string AName, std::string AProgram, std::filesystem::path AFolder);
+    // The entry AIdentity for the running program in the user's autostart folder.
+    explicit TAutoRunManager(TAutostartIdentity AIdentity);
+    // The entry AIdentity for AProgram in AFolder (an empty folder stores nothing).
+    TAutoRunManager(TAutostartIdentity AIdentity, std::string AProgram,
+                    std::filesystem::path AFolder);
 
     // Whether the entry file exists; also makes that the remembered state.
     bool IsAutoRunEnabled() override;
@@ -27,12 +43,17 @@ public:
 
     // The full path of the entry file; empty when there is no autostart folder.
     std::filesystem::path EntryPath() const;
+    // The full path of the earlier versions' entry file; empty when there is none.
+    std::filesystem::path LegacyEntryPath() const;
 
 private:
     void WriteEntry() const;
     void DeleteEntry() const;
 
     std::string FAppName;
+    std::string FShownName;
+    std::string FIcon;
+    std::string FLegacyName;
     std::string FAppPath;
     bool FStartWithWindows = true;
     std::string FParameters;

@@ -78,18 +78,15 @@ std::string BuildExecValue(const std::string& AProgram, const std::string& APara
     return EscapeStringValue(DoublePercent(command));
 }
 
-std::string BuildAutostartEntry(const std::string& AName, const std::string& AProgram,
-                                const std::string& AParameters)
+std::string BuildAutostartEntry(const std::string& AName, const std::string& AIcon,
+                                const std::string& AProgram, const std::string& AParameters)
 {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=" +
-           EscapeStringValue(AName) +
-           "\n"
-           "Exec=" +
-           BuildExecValue(AProgram, AParameters) +
-           "\n"
-           "Terminal=false\n";
+    std::string entry =
+        "[Desktop Entry]\nType=Application\nName=" + EscapeStringValue(AName) + "\n";
+    if (!AIcon.empty()) {
+        entry += "Icon=" + EscapeStringValue(AIcon) + "\n";
+    }
+    return entry + "Exec=" + BuildExecValue(AProgram, AParameters) + "\nTerminal=false\n";
 }
 
 std::filesystem::path AutostartFolderFrom(const char* AXdgConfigHome, const char* AHome)

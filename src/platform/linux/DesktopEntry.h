@@ -16,9 +16,10 @@ bool ExecArgumentNeedsQuotes(const std::string& AArgument);
 // signs are doubled and the string escapes of the file format applied.
 std::string BuildExecValue(const std::string& AProgram, const std::string& AParameters);
 
-// The whole autostart entry named AName that runs AProgram with AParameters.
-std::string BuildAutostartEntry(const std::string& AName, const std::string& AProgram,
-                                const std::string& AParameters);
+// The whole autostart entry named AName, with the icon AIcon (none when empty), that runs
+// AProgram with AParameters.
+std::string BuildAutostartEntry(const std::string& AName, const std::string& AIcon,
+                                const std::string& AProgram, const std::string& AParameters);
 
 // The user's autostart folder from the values of XDG_CONFIG_HOME and HOME (either may be
 // null): $XDG_CONFIG_HOME/autostart when that is an absolute path, else

@@ -112,10 +112,39 @@ TEST_F(AutoRunManager, EnvironmentChoosesTheFolderAndTheRunningProgram)
               std::string::npos);
 }
 
+TEST_F(AutoRunManager, DesktopIdEntryTakesOverTheEarlierVersionsEntry)
+{
+    const TAutostartIdentity identity{"io.example.App", "Halovane", "io.example.App", "Halavane"};
+    const fs::path entry = FFolder / "io.example.App.desktop";
+    fs::create_directories(FFolder);
+    WriteText(FEntry, EntryFor("/old/place/halovane"));
+
+    // The earlier entry means "on"; the dialog's rewrite puts the new one in its place.
+    TAutoRunManager manager(identity, PROGRAM, FFolder);
+    ASSERT_TRUE(manager.IsAutoRunEnabled());
+    manager.SetStartWithWindows(true);
+    manager.SetParameters("/silent");
+    EXPECT_EQ(Names(FFolder), std::vector<std::string>{"io.example.App.desktop"});
+    EXPECT_EQ(ReadText(entry), "[Desktop Entry]\nType=Application\nName=Halovane\n"
+                               "Icon=io.example.App\nExec=\"" +
+                                   PROGRAM + "\" /silent\nTerminal=false\n");
+
+    // Switching off removes both, so neither starts the program any more.
+    WriteText(FEntry, EntryFor("/old/place/halovane"));
+    manager.SetStartWithWindows(false);
+    EXPECT_TRUE(Names(FFolder).empty());
+    EXPECT_FALSE(manager.IsAutoRunEnabled());
+}
+
 TEST(AutoRunManagerName, MustBeAPlainFileName)
 {
     for (const char* name : {"", ".", "..", "a/b", "a\nb"}) {
         EXPECT_THROW(TAutoRunManager(name, PROGRAM, "/tmp"), std::invalid_argument) << name;
+        if (*name != '\0') { // an empty earlier id means there is none
+            EXPECT_THROW(TAutoRunManager(TAutostartIdentity{"ok", "ok", "", name}, PROGRAM, "/tmp"),
+                         std::invalid_argument)
+                << name;
+        }
     }
 }
 

@@ -38,11 +38,18 @@ TEST(DesktopEntry, ExecValueQuotesAndEscapesThePath)
 
 TEST(DesktopEntry, WholeEntry)
 {
-    EXPECT_EQ(BuildAutostartEntry("Halavane", "/opt/halo vane/halovane", "/silent"),
+    EXPECT_EQ(BuildAutostartEntry("Halavane", "", "/opt/halo vane/halovane", "/silent"),
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Halavane\n"
               "Exec=\"/opt/halo vane/halovane\" /silent\n"
+              "Terminal=false\n");
+    EXPECT_EQ(BuildAutostartEntry("Halovane", "io.example.App", "/usr/bin/halovane", "/silent"),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Halovane\n"
+              "Icon=io.example.App\n"
+              "Exec=\"/usr/bin/halovane\" /silent\n"
               "Terminal=false\n");
 }
 
