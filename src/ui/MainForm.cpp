@@ -60,7 +60,7 @@ TfrmMain::TfrmMain(TMainFormServices Services, QWidget* Parent)
       FReportAudioFailure(std::move(Services.ReportAudioFailure)),
       FShowNotice(std::move(Services.ShowNotice)), FHotKey(std::move(Services.HotKey)),
       FGrabber(std::move(Services.Grabber)), FPictureLoader(std::move(Services.PictureLoader)),
-      FSetup(std::move(Services.Setup))
+      FMakeOutput(std::move(Services.MakeOutput)), FSetup(std::move(Services.Setup))
 {
     if (!FPictureLoader)
         FPictureLoader = std::make_unique<TQtPictureLoader>();
@@ -100,6 +100,7 @@ TfrmMain::~TfrmMain()
             FComm->Stop();
         FComm.reset();
         FLoop.reset();
+        FOutput.reset();
         FAmb.reset();
         FAnalyzer.reset();
         FVisualizer.reset();
@@ -139,6 +140,9 @@ void TfrmMain::CreateEngine()
     Events.MonitorChoice = [this] { return CurrentMonitorChoice(); };
     TFrameLoopOptions Options;
     Options.DevicePort = FDevicePort;
+    if (FMakeOutput)
+        FOutput = FMakeOutput(FComm.get(), FDevicePort);
+    Options.Output = FOutput.get();
     FLoop = std::make_unique<TFrameLoop>(FConfig, *FAmb, FComm.get(), FAnalyzer.get(), *FGrabber,
                                          std::move(Events), Options);
     if (FComm) {

@@ -18,6 +18,7 @@
 #include "dialogs/ports/FirewallRepair.h"
 #include "engine/PictureLoader.h"
 #include "engine/ScreenGrabber.h"
+#include "ports/LedOutput.h"
 #include "settings/Color.h"
 #include "ui/DeviceStatus.h"
 #include "ui/SlideAnimation.h"
@@ -109,6 +110,9 @@ struct TMainFormServices {
     // Local port of the main endpoint (0: any free port) and the controllers' port.
     std::uint16_t CommPort = MAIN_UDP_PORT;
     std::uint16_t DevicePort = ESP32_UDP_PORT;
+    // Makes where the frames go, given the endpoint (may be null) and the controllers' port;
+    // empty: the native protocol through the endpoint.
+    std::function<std::unique_ptr<ILedOutput>(TCommUDP* Comm, std::uint16_t DevicePort)> MakeOutput;
     // Told once when the audio capture could not be started (empty: nothing is shown).
     std::function<void(const QString& Text)> ReportAudioFailure;
     // The global hot key (null: no hot key at all, nothing is registered or reported).
@@ -333,6 +337,8 @@ private:
     std::unique_ptr<TVisualizer> FVisualizer;
     std::unique_ptr<TAudioAnalyzer> FAnalyzer;
     std::unique_ptr<TAmbientLight> FAmb;
+    std::function<std::unique_ptr<ILedOutput>(TCommUDP*, std::uint16_t)> FMakeOutput;
+    std::unique_ptr<ILedOutput> FOutput; // outlives the loop that sends through it
     std::unique_ptr<TFrameLoop> FLoop;
     std::unique_ptr<TCommUDP> FComm;
 

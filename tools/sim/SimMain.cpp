@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <vector>
 
+#include "devicelink/CommandPayloads.h"
+#include "devicelink/Protocol.h"
 #include "devicelink/SocketHandle.h"
 #include "sim/FrameRecord.h"
 #include "sim/SimOptions.h"
@@ -68,13 +70,17 @@ int Run(const TSimOptions& O)
         if (!Record)
             throw std::runtime_error("cannot write " + O.RecordFile);
     }
-    std::uint16_t Port = O.Port;
+    std::uint16_t Port =
+        O.Port < 0 ? SimProtocolPort(O.Protocol) : static_cast<std::uint16_t>(O.Port);
     const TSocketHandle Sock = OpenSocket(O.Address, Port);
     std::printf("halovane-sim listening on %s:%u as %s\n", O.Address.c_str(),
                 static_cast<unsigned>(Port), O.Device.ID.c_str());
     std::fflush(stdout);
 
     TVirtualController Sim(O.Device);
+    const std::size_t StripLeds =
+        O.Device.Layout ? static_cast<std::size_t>(O.Device.Layout->Total()) : 0;
+    TStreamReceiver Stream(O.Protocol, StripLeds, O.Universe);
     const auto Start = TClock::now();
     auto LastDraw = Start - std::chrono::seconds(1);
     auto LastStat = Start;
@@ -100,7 +106,25 @@ int Run(const TSimOptions& O)
             socklen_t FromLen = sizeof From;
             const ssize_t Got = ::recvfrom(Sock.Get(), Buffer.data(), Buffer.size(), 0,
                                            reinterpret_cast<sockaddr*>(&From), &FromLen);
-            if (Got >= 0) {
+            if (Got >= 0 && O.Protocol != TSimProtocol::spNative) {
+                const auto Now = TClock::now();
+                auto Out = Stream.Handle(std::span(Buffer.data(), static_cast<std::size_t>(Got)));
+                if (!Out.Valid)
+                    Sim.CountBadDatagram();
+                if (Out.Frame) {
+                    // Recorded as the colour frame the native protocol would carry.
+                    TProtocolPacket Packet;
+                    Packet.CmdID = CMD_SET_COLOR;
+                    Packet.Payload = MakeColorPayload(*Out.Frame);
+                    Sim.ShowStreamFrame(std::move(*Out.Frame), Now);
+                    if (Record) {
+                        const double T = std::chrono::duration<double>(Now - Start).count();
+                        Record << FrameRecordLine(T, Packet, true) << '\n';
+                        Record.flush();
+                    }
+                }
+                Dirty = true;
+            } else if (Got >= 0) {
                 const auto Now = TClock::now();
                 auto Out = Sim.Handle(std::span(Buffer.data(), static_cast<std::size_t>(Got)), Now);
                 if (Out.Reply)
