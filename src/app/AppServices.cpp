@@ -11,6 +11,7 @@
 #include "output/LedOutputFactory.h"
 #include "platform/linux/AutoRunManager.h"
 #include "platform/linux/FirewallRepair.h"
+#include "platform/linux/WledInfoHttp.h"
 #include "platform/null/NullHotKey.h"
 #include "platform/pulse/PulseAudioBackend.h"
 #include "platform/x11/DisplaySession.h"
@@ -64,6 +65,7 @@ TMainFormServices MakeServices(TAmbientConfig& Config)
     Services.ReportAudioFailure = ShowPlainNotice;
     Services.ShowNotice = ShowPlainNotice;
     Services.Setup = MakeSetup();
+    Services.WledInfo = std::make_unique<TWledInfoHttp>();
     Services.MakeOutput = [&Config](TCommUDP* Comm, std::uint16_t DevicePort) {
         // The E1.31 source id is made once and kept in config.ini.
         if (OutputProtocolByName(Config.OutputProtocol) == TOutputProtocol::opE131 &&

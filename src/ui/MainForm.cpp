@@ -16,6 +16,8 @@
 #include "engine/AmbientLight.h"
 #include "engine/PictureLoader.h"
 #include "i18n/Language.h"
+#include "output/LedOutputFactory.h"
+#include "output/WledStatusWatcher.h"
 #include "settings/AmbientConfig.h"
 #include "ui/FrameLoop.h"
 #include "ui/MainFormDialogs.h"
@@ -23,6 +25,7 @@
 #include "ui/PortFallback.h"
 #include "ui/QtColor.h"
 #include "ui/QtPictureLoader.h"
+#include "ui/StreamStatus.h"
 #include "ui/StyledButton.h"
 #include "ui/TranslateForm.h"
 #include "ui/Visualizer.h"
@@ -60,7 +63,8 @@ TfrmMain::TfrmMain(TMainFormServices Services, QWidget* Parent)
       FReportAudioFailure(std::move(Services.ReportAudioFailure)),
       FShowNotice(std::move(Services.ShowNotice)), FHotKey(std::move(Services.HotKey)),
       FGrabber(std::move(Services.Grabber)), FPictureLoader(std::move(Services.PictureLoader)),
-      FMakeOutput(std::move(Services.MakeOutput)), FSetup(std::move(Services.Setup))
+      FMakeOutput(std::move(Services.MakeOutput)), FWledInfo(std::move(Services.WledInfo)),
+      FSetup(std::move(Services.Setup))
 {
     if (!FPictureLoader)
         FPictureLoader = std::make_unique<TQtPictureLoader>();
@@ -130,7 +134,9 @@ void TfrmMain::CreateEngine()
         QMetaObject::invokeMethod(
             this, [this] { FLoop->ProcessInbox(); }, Qt::QueuedConnection);
     };
-    Events.StatusChanged = [this](const TDeviceStatusView& View) { ApplyDeviceStatus(View); };
+    Events.StatusChanged = [this](const TDeviceStatusView& View) {
+        ApplyDeviceStatus(OutputStatusView(View));
+    };
     Events.IndicatorFlash = [this] { imgIndicator->show(); };
     Events.AddressReceived = [this](const std::string& Address) {
         lblIP->setText(QString::fromStdString(Address));
@@ -143,6 +149,9 @@ void TfrmMain::CreateEngine()
     if (FMakeOutput)
         FOutput = FMakeOutput(FComm.get(), FDevicePort);
     Options.Output = FOutput.get();
+    if (FOutput && !FOutput->IsNative() &&
+        OutputProtocolByName(FConfig.OutputProtocol) == TOutputProtocol::opWled)
+        FWledWatcher = std::make_unique<TWledStatusWatcher>(std::move(FWledInfo));
     FLoop = std::make_unique<TFrameLoop>(FConfig, *FAmb, FComm.get(), FAnalyzer.get(), *FGrabber,
                                          std::move(Events), Options);
     if (FComm) {
@@ -200,6 +209,23 @@ void TfrmMain::SetTimerInterval(std::uint32_t Milliseconds)
 {
     if (FTimer1.interval() != static_cast<int>(Milliseconds))
         FTimer1.setInterval(static_cast<int>(Milliseconds));
+}
+
+TDeviceStatusView TfrmMain::OutputStatusView(const TDeviceStatusView& View)
+{
+    if (!FOutput || FOutput->IsNative() || !FLoop)
+        return View;
+    const std::string Host = OutputHostOf(FConfig);
+    std::optional<TWledInfo> Info;
+    if (FWledWatcher) {
+        FWledWatcher->SetHost(Host);
+        Info = FWledWatcher->Latest();
+    }
+    const auto Protocol = OutputProtocolByName(FConfig.OutputProtocol);
+    TDeviceStatusView Shown = MakeStreamStatusView(Protocol.value_or(TOutputProtocol::opNative),
+                                                   Host, Info, FLoop->ShutdownFlag(), FConfig);
+    Shown.HideIndicator = View.HideIndicator;
+    return Shown;
 }
 
 void TfrmMain::ApplyDeviceStatus(const TDeviceStatusView& View)

@@ -19,6 +19,7 @@
 #include "engine/PictureLoader.h"
 #include "engine/ScreenGrabber.h"
 #include "ports/LedOutput.h"
+#include "ports/WledInfo.h"
 #include "settings/Color.h"
 #include "ui/DeviceStatus.h"
 #include "ui/SlideAnimation.h"
@@ -43,6 +44,7 @@ class TPaintBox;
 class TShape;
 class TStyledButton;
 class TVisualizer;
+class TWledStatusWatcher;
 class TUpdateWorkflow;
 struct TMonitorChoice;
 
@@ -113,6 +115,8 @@ struct TMainFormServices {
     // Makes where the frames go, given the endpoint (may be null) and the controllers' port;
     // empty: the native protocol through the endpoint.
     std::function<std::unique_ptr<ILedOutput>(TCommUDP* Comm, std::uint16_t DevicePort)> MakeOutput;
+    // Reads a WLED controller's information page for the status area (null: never answers).
+    std::unique_ptr<IWledInfoSource> WledInfo;
     // Told once when the audio capture could not be started (empty: nothing is shown).
     std::function<void(const QString& Text)> ReportAudioFailure;
     // The global hot key (null: no hot key at all, nothing is registered or reported).
@@ -307,6 +311,8 @@ private:
     void SaveConfig();
     void SetTimerInterval(std::uint32_t Milliseconds);
     void ApplyDeviceStatus(const TDeviceStatusView& View);
+    // The loop's status view, or for a streaming output what that output can tell.
+    TDeviceStatusView OutputStatusView(const TDeviceStatusView& View);
     TMonitorChoice CurrentMonitorChoice() const;
     std::vector<TMonitorRect> MonitorRects() const;
     void RefreshSyncModeLabel();
@@ -339,6 +345,8 @@ private:
     std::unique_ptr<TAmbientLight> FAmb;
     std::function<std::unique_ptr<ILedOutput>(TCommUDP*, std::uint16_t)> FMakeOutput;
     std::unique_ptr<ILedOutput> FOutput; // outlives the loop that sends through it
+    std::unique_ptr<IWledInfoSource> FWledInfo;
+    std::unique_ptr<TWledStatusWatcher> FWledWatcher; // WLED output only
     std::unique_ptr<TFrameLoop> FLoop;
     std::unique_ptr<TCommUDP> FComm;
 

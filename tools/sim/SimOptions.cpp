@@ -75,7 +75,9 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& Args)
                 throw std::invalid_argument(
                     "--protocol: expected native, ddp, wled or e131, got \"" + V + "\"");
             O.Protocol = *P;
-        } else if (A == "--universe")
+        } else if (A == "--http-port")
+            O.HttpPort = static_cast<int>(ToInteger(A, Value(), 0, 65535));
+        else if (A == "--universe")
             O.Universe = static_cast<std::uint16_t>(ToInteger(A, Value(), 1, 63999));
         else if (A == "--id")
             O.Device.ID = Value();
@@ -121,6 +123,7 @@ std::string SimUsage()
            "  --port N              UDP port (default: the protocol's, 10080, 4048, 21324 or\n"
            "                        5568; 0 = any free port)\n"
            "  --universe N          e131: first universe of the strip (default 1)\n"
+           "  --http-port N         answer GET /json/info on this TCP port (0 = any free port)\n"
            "  --id TEXT             device ID (default HVSIM0001)\n"
            "  --device-type N       device type (default 1)\n"
            "  --firmware TEXT       firmware version (default 1.0.0)\n"

@@ -13,6 +13,7 @@ struct TSimOptions {
     TSimProtocol Protocol = TSimProtocol::spNative;
     int Port = -1; // -1: the protocol's own port; 0 picks a free port (printed at start)
     std::uint16_t Universe = 1; // E1.31: the first universe of the strip
+    int HttpPort = -1;          // WLED information page on this TCP port (0: any); -1: none
     TSimDevice Device;
     bool Preview = false;
     std::string RecordFile;

@@ -24,6 +24,22 @@ bool FlagsLengthOk(std::span<const std::uint8_t> D, std::size_t At)
 
 } // namespace
 
+std::string WledInfoJson(const std::string& Name, const std::string& Version, std::size_t Leds)
+{
+    auto Quoted = [](const std::string& Text) {
+        std::string Out = "\"";
+        for (const char C : Text) {
+            if (C == '"' || C == '\\')
+                Out += '\\';
+            if (static_cast<unsigned char>(C) >= 0x20)
+                Out += C;
+        }
+        return Out + "\"";
+    };
+    return "{\"ver\":" + Quoted(Version) + ",\"name\":" + Quoted(Name) +
+           ",\"leds\":{\"count\":" + std::to_string(Leds) + ",\"rgbw\":false}}";
+}
+
 std::optional<TSimProtocol> SimProtocolByName(const std::string& Name)
 {
     if (Name == "native")

@@ -16,6 +16,9 @@ std::optional<TSimProtocol> SimProtocolByName(const std::string& Name);
 // The UDP port a controller of that protocol listens on.
 std::uint16_t SimProtocolPort(TSimProtocol Protocol);
 
+// The WLED information page of a controller with this name, firmware and LED count.
+std::string WledInfoJson(const std::string& Name, const std::string& Version, std::size_t Leds);
+
 // Puts whole frames together from the datagrams of one streaming protocol, as a controller
 // with StripLeds LEDs would: DDP frames end with the push flag; WLED frames are one DRGB
 // packet, or DNRGB chunks up to the strip's end (or a short chunk); E1.31 frames are the
