@@ -65,7 +65,7 @@ TMainFormServices MakeServices(TAmbientConfig& Config)
     Services.ReportAudioFailure = ShowPlainNotice;
     Services.ShowNotice = ShowPlainNotice;
     Services.Setup = MakeSetup();
-    Services.WledInfo = std::make_unique<TWledInfoHttp>();
+    Services.MakeWledInfo = [] { return std::make_unique<TWledInfoHttp>(); };
     Services.MakeOutput = [&Config](TCommUDP* Comm, std::uint16_t DevicePort) {
         // The E1.31 source id is made once and kept in config.ini.
         if (OutputProtocolByName(Config.OutputProtocol) == TOutputProtocol::opE131 &&

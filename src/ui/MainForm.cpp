@@ -17,6 +17,7 @@
 #include "engine/PictureLoader.h"
 #include "i18n/Language.h"
 #include "output/LedOutputFactory.h"
+#include "output/SwitchableOutput.h"
 #include "output/WledStatusWatcher.h"
 #include "settings/AmbientConfig.h"
 #include "ui/FrameLoop.h"
@@ -63,7 +64,7 @@ TfrmMain::TfrmMain(TMainFormServices Services, QWidget* Parent)
       FReportAudioFailure(std::move(Services.ReportAudioFailure)),
       FShowNotice(std::move(Services.ShowNotice)), FHotKey(std::move(Services.HotKey)),
       FGrabber(std::move(Services.Grabber)), FPictureLoader(std::move(Services.PictureLoader)),
-      FMakeOutput(std::move(Services.MakeOutput)), FWledInfo(std::move(Services.WledInfo)),
+      FMakeOutput(std::move(Services.MakeOutput)), FMakeWledInfo(std::move(Services.MakeWledInfo)),
       FSetup(std::move(Services.Setup))
 {
     if (!FPictureLoader)
@@ -147,11 +148,9 @@ void TfrmMain::CreateEngine()
     TFrameLoopOptions Options;
     Options.DevicePort = FDevicePort;
     if (FMakeOutput)
-        FOutput = FMakeOutput(FComm.get(), FDevicePort);
+        FOutput = std::make_unique<TSwitchableOutput>(FMakeOutput(FComm.get(), FDevicePort));
     Options.Output = FOutput.get();
-    if (FOutput && !FOutput->IsNative() &&
-        OutputProtocolByName(FConfig.OutputProtocol) == TOutputProtocol::opWled)
-        FWledWatcher = std::make_unique<TWledStatusWatcher>(std::move(FWledInfo));
+    StartWledWatcher();
     FLoop = std::make_unique<TFrameLoop>(FConfig, *FAmb, FComm.get(), FAnalyzer.get(), *FGrabber,
                                          std::move(Events), Options);
     if (FComm) {
@@ -209,6 +208,26 @@ void TfrmMain::SetTimerInterval(std::uint32_t Milliseconds)
 {
     if (FTimer1.interval() != static_cast<int>(Milliseconds))
         FTimer1.setInterval(static_cast<int>(Milliseconds));
+}
+
+void TfrmMain::StartWledWatcher()
+{
+    FWledWatcher.reset();
+    if (FOutput && !FOutput->IsNative() &&
+        OutputProtocolByName(FConfig.OutputProtocol) == TOutputProtocol::opWled)
+        FWledWatcher =
+            std::make_unique<TWledStatusWatcher>(FMakeWledInfo ? FMakeWledInfo() : nullptr);
+}
+
+void TfrmMain::RebuildOutput()
+{
+    if (!FOutput || !FMakeOutput)
+        return;
+    FOutput->Set(FMakeOutput(FComm.get(), FDevicePort));
+    StartWledWatcher();
+    if (!FOutput->IsNative()) // no device answer brings the layout: the wizard's counts hold
+        FAmb->SetLayout(FConfig.LEDCountLeft, FConfig.LEDCountTop, FConfig.LEDCountRight,
+                        FConfig.LEDCountBottom);
 }
 
 TDeviceStatusView TfrmMain::OutputStatusView(const TDeviceStatusView& View)

@@ -70,8 +70,8 @@ const TLangMap* FindRow(std::string_view AKey)
 TEST(TranslationTable, HasEveryRowInTableOrder)
 {
     // 210 rows of the original table plus Msg.ImageLoadFailed (the picture scheme's error).
-    // Then the texts of the streaming controllers.
-    ASSERT_EQ(TRANSLATION_TABLE.size(), 213u);
+    // Then the texts of the streaming controllers and of adding one in the binding wizard.
+    ASSERT_EQ(TRANSLATION_TABLE.size(), 221u);
     EXPECT_EQ(TRANSLATION_TABLE.front()[0], "Msg.Online");
     EXPECT_EQ(TRANSLATION_TABLE[97][0], "frmConfig.Caption");
     EXPECT_EQ(TRANSLATION_TABLE.back()[0], "frmBindDevice.lblStep3_4.Caption");
