@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <sys/socket.h>
 
 #include "devicelink/LocalAddresses.h"
 
@@ -24,6 +25,13 @@ std::size_t OnData(char* Data, std::size_t Size, std::size_t Count, void* User)
         return 0; // too long: abort
     T->Body.append(Data, N);
     return N;
+}
+
+// The request's socket, not inherited by programs this one starts.
+curl_socket_t OpenSocket(void*, curlsocktype, curl_sockaddr* Address)
+{
+    const int Fd = ::socket(Address->family, Address->socktype | SOCK_CLOEXEC, Address->protocol);
+    return Fd < 0 ? CURL_SOCKET_BAD : Fd;
 }
 
 int OnProgress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -77,6 +85,7 @@ std::optional<TWledInfo> TWledInfoHttp::Fetch(const std::string& Host, std::uint
     curl_easy_setopt(C, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(TimeoutMs));
     curl_easy_setopt(C, CURLOPT_WRITEFUNCTION, OnData);
     curl_easy_setopt(C, CURLOPT_WRITEDATA, &T);
+    curl_easy_setopt(C, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
     curl_easy_setopt(C, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(C, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(C, CURLOPT_XFERINFODATA, &T);
