@@ -3,11 +3,14 @@
 #include "dialogs/FrmBindDevice.h"
 #include "dialogs/FrmConfig.h"
 #include "dialogs/UpdateProgressForm.h"
+#include "platform/linux/WledInfoHttp.h"
 
 std::unique_ptr<QDialog> MakeBindDeviceDialog(QWidget* Parent, TAmbientConfig& Config,
                                               IFirewallRepair& Firewall)
 {
-    return std::make_unique<TfrmBindDevice>(Config, Firewall, Parent);
+    auto Wizard = std::make_unique<TfrmBindDevice>(Config, Firewall, Parent);
+    Wizard->MakeWledInfo = [] { return std::make_unique<TWledInfoHttp>(); };
+    return Wizard;
 }
 
 std::unique_ptr<QDialog> MakeConfigDialog(QWidget* Parent, TAmbientConfig& Config,

@@ -1,19 +1,23 @@
 #include "app/AppServices.h"
 
 #include <cstdio>
+#include <iostream>
 
 #include <QDialog>
 #include <QGuiApplication>
 
 #include "app/AppDialogs.h"
 #include "app/ApplicationTitle.h"
+#include "output/LedOutputFactory.h"
 #include "platform/linux/AutoRunManager.h"
 #include "platform/linux/FirewallRepair.h"
+#include "platform/linux/WledInfoHttp.h"
 #include "platform/null/NullHotKey.h"
 #include "platform/pulse/PulseAudioBackend.h"
 #include "platform/x11/DisplaySession.h"
 #include "platform/x11/ScreenGrabberFactory.h"
 #include "platform/x11/X11HotKey.h"
+#include "settings/AmbientConfig.h"
 #include "ui/Notice.h"
 #include "ui/QtPictureLoader.h"
 
@@ -64,5 +68,18 @@ TMainFormServices MakeServices(TAmbientConfig& Config)
     Services.ReportAudioFailure = ShowPlainNotice;
     Services.ShowNotice = ShowPlainNotice;
     Services.Setup = MakeSetup();
+    Services.MakeWledInfo = [] { return std::make_unique<TWledInfoHttp>(); };
+    Services.MakeOutput = [&Config](TCommUDP* Comm, std::uint16_t DevicePort) {
+        // The E1.31 source id is made once and kept in config.ini.
+        if (OutputProtocolByName(Config.OutputProtocol) == TOutputProtocol::opE131 &&
+            EnsureOutputCid(Config)) {
+            try {
+                Config.Save();
+            } catch (const std::exception& E) {
+                std::fprintf(stderr, "halovane: %s\n", E.what());
+            }
+        }
+        return MakeLedOutput(Config, Comm, DevicePort, std::cerr);
+    };
     return Services;
 }

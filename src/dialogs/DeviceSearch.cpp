@@ -130,6 +130,7 @@ TBindOutcome TDeviceSearch::Bind(TAmbientConfig& Config)
     // and the entry is found even when its ID had spaces that the pick trimmed away.
     if (const TFoundDevice* Device = Picked())
         Config.ESP32IP = Device->DeviceIP;
+    Config.OutputProtocol = "native"; // a controller found here speaks the native protocol
     Config.Save();
     return TBindOutcome::boBound;
 }

@@ -285,6 +285,38 @@ void TfrmBindDevice::BuildStep1(QWidget* Body)
     btnStartSearch = MakeActionButton(Body, "btnStartSearch", QStringLiteral("开始搜索设备"),
                                       ":/icons/target.svg", 560, 326, 200, 42, true);
     connect(btnStartSearch, &QAbstractButton::clicked, this, &TfrmBindDevice::btnStartSearchClick);
+    btnOtherController =
+        MakeActionButton(Body, "btnOtherController", QStringLiteral("添加其他控制器"), nullptr, 20,
+                         326, 200, 42, false);
+    connect(btnOtherController, &QAbstractButton::clicked, this,
+            &TfrmBindDevice::btnOtherControllerClick);
+}
+
+void TfrmBindDevice::btnOtherControllerClick()
+{
+    std::optional<TStreamBinding> Binding;
+    if (AskOtherController) {
+        Binding = AskOtherController(this);
+    } else {
+        TfrmAddController Ask(MakeWledInfo, this);
+        if (Ask.exec() == QDialog::Accepted)
+            Binding = Ask.Binding();
+    }
+    if (!Binding)
+        return;
+    try {
+        ApplyStreamBinding(FConfig, *Binding);
+    } catch (const std::exception& E) {
+        Messages.Error(this, Text("Msg.WarnTitle", "错误"), QString::fromStdString(E.what()));
+        return;
+    }
+    Timer1->stop();
+    const char* Labels[] = {"", "DDP", "WLED", "E1.31"};
+    lblSn->setText(QString::fromLatin1(Labels[static_cast<int>(Binding->Protocol)]));
+    lblIP->setText(QString::fromStdString(Binding->Host));
+    StartMoveAnimation(-2 * PANEL_WIDTH);
+    curstep = 3;
+    SetStyle();
 }
 
 void TfrmBindDevice::BuildStep2(QWidget* Body)

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QDialog>
@@ -12,6 +14,8 @@
 #include "dialogs/DeviceReplyInbox.h"
 #include "dialogs/DeviceSearch.h"
 #include "dialogs/DialogMessages.h"
+#include "dialogs/FrmAddController.h"
+#include "dialogs/StreamBinding.h"
 #include "settings/Color.h"
 #include "ui/SlideAnimation.h"
 
@@ -48,6 +52,14 @@ public:
 
     // The message boxes; replaceable (tests record instead of showing).
     TDialogMessages Messages = DefaultDialogMessages();
+    // Reads a WLED controller's information page for the add-controller dialog (empty: no
+    // LED count is proposed).
+    TWledInfoMaker MakeWledInfo;
+    // Asks for a streaming controller; empty: the add-controller dialog. Tests replace it.
+    std::function<std::optional<TStreamBinding>(QWidget* Parent)> AskOtherController;
+
+    // Step 1 -> 3 for a controller of another protocol: asks for it, stores it, and shows it.
+    void btnOtherControllerClick();
 
     // Step 1 -> 2: slides to the search page and starts the 500 ms search timer.
     void btnStartSearchClick();
@@ -124,6 +136,7 @@ private:
     QLabel* lblErrorLocalIP = nullptr;
     QPushButton* btnFixFirewall = nullptr;
     TStyledButton* btnStartSearch = nullptr;
+    TStyledButton* btnOtherController = nullptr;
     TStyledButton* btnBind = nullptr;
     TStyledButton* btnFinish = nullptr;
     TStyledButton* StyledGraphicButton2 = nullptr;

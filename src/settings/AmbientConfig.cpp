@@ -15,6 +15,7 @@ constexpr const char* kDevice = "Device";
 constexpr const char* kLed = "LED";
 constexpr const char* kDisplay = "Display";
 constexpr const char* kHotkey = "Hotkey";
+constexpr const char* kOutput = "Output";
 
 constexpr std::int32_t kSyncModeMin = 1;
 constexpr std::int32_t kSyncModeMax = 4;
@@ -90,6 +91,11 @@ void TAmbientConfig::ResetDefaults()
     HotkeyToggleEnabled = false;
     HotkeyToggle = 0;
     Language = 0;
+    OutputProtocol = "native";
+    OutputHost.clear();
+    OutputPort = 0;
+    OutputUniverse = 1;
+    OutputCid.clear();
 }
 
 void TAmbientConfig::Load()
@@ -157,6 +163,11 @@ void TAmbientConfig::LoadFrom(const TIniFile& AIni)
     const auto toggle = AIni.ReadInteger(kHotkey, "Toggle", HotkeyToggle);
     HotkeyToggle = static_cast<std::uint16_t>(static_cast<std::uint32_t>(toggle) & 0xFFFFu);
     Language = AIni.ReadInteger(kDevice, "Language", Language);
+    OutputProtocol = AIni.ReadString(kOutput, "Protocol", OutputProtocol);
+    OutputHost = AIni.ReadString(kOutput, "Host", OutputHost);
+    OutputPort = AIni.ReadInteger(kOutput, "Port", OutputPort);
+    OutputUniverse = AIni.ReadInteger(kOutput, "Universe", OutputUniverse);
+    OutputCid = AIni.ReadString(kOutput, "CID", OutputCid);
 }
 
 void TAmbientConfig::Save() const
@@ -201,4 +212,9 @@ void TAmbientConfig::SaveTo(TIniFile& AIni) const
     AIni.WriteBool(kHotkey, "ToggleEnabled", HotkeyToggleEnabled);
     AIni.WriteInteger(kHotkey, "Toggle", HotkeyToggle);
     AIni.WriteInteger(kDevice, "Language", Language);
+    AIni.WriteString(kOutput, "Protocol", OutputProtocol);
+    AIni.WriteString(kOutput, "Host", OutputHost);
+    AIni.WriteInteger(kOutput, "Port", OutputPort);
+    AIni.WriteInteger(kOutput, "Universe", OutputUniverse);
+    AIni.WriteString(kOutput, "CID", OutputCid);
 }

@@ -61,4 +61,11 @@ public:
     bool HotkeyToggleEnabled = false;
     std::uint16_t HotkeyToggle = 0;
     std::int32_t Language = 0;
+    // [Output]: which protocol drives the LEDs and where to; empty host: ESP32IP; port 0: the
+    // protocol's own; the first E1.31 universe; the E1.31 source id as 32 hex digits.
+    std::string OutputProtocol = "native";
+    std::string OutputHost;
+    std::int32_t OutputPort = 0;
+    std::int32_t OutputUniverse = 1;
+    std::string OutputCid;
 };

@@ -11,6 +11,7 @@
 #include "devicelink/DeviceInfo.h"
 #include "engine/AmbientLight.h"
 #include "engine/EffectTables.h"
+#include "output/NativeOutput.h"
 #include "settings/AmbientConfig.h"
 #include "settings/AppConstants.h"
 #include "settings/ImageEdgeColors.h"
@@ -59,8 +60,13 @@ TFrameLoop::TFrameLoop(TAmbientConfig& Config, TAmbientLight& Amb, TCommUDP* Com
     : FConfig(Config), FAmb(Amb), FComm(Comm), FAnalyzer(Analyzer), FGrabber(Grabber),
       FEvents(std::move(Events)),
       FClock(Options.Clock ? std::move(Options.Clock) : TTickClock(SystemTickCount)),
-      FDevicePort(Options.DevicePort)
+      FDevicePort(Options.DevicePort), FOutput(Options.Output)
 {
+    if (!FOutput) {
+        FNativeOutput = std::make_unique<TNativeOutput>(
+            FComm, [this] { return FConfig.ESP32IP; }, FDevicePort);
+        FOutput = FNativeOutput.get();
+    }
     FDeviceStatus = FConfig.DeviceID.empty() ? TDeviceStatus::dsUnbound : TDeviceStatus::dsOffline;
 }
 
@@ -108,6 +114,7 @@ void TFrameLoop::Timer1Timer()
                     break; // no section: nothing is computed or sent
                 }
             }
+            FOutput->Refresh(Now());
         } catch (const std::exception&) {
             // A frame that cannot be computed is skipped; the next tick tries again.
         }
@@ -122,7 +129,7 @@ void TFrameLoop::SendHeartbeatPacket()
     if (Tick - FLastUdpTick <= UDP_BROADCAST_TIME)
         return;
     FLastUdpTick = Tick;
-    if (!FComm)
+    if (!FComm || !FOutput->IsNative())
         return;
     try {
         if (FDeviceStatus == TDeviceStatus::dsOffline) {
@@ -141,7 +148,7 @@ void TFrameLoop::SendHeartbeatPacket()
 
 void TFrameLoop::SendSetConfigPacket()
 {
-    if (!FComm)
+    if (!FComm || !FOutput->IsNative())
         return;
     const std::int32_t Choice = FConfig.AutoOffSecs;
     const std::uint16_t OffSec =
@@ -235,14 +242,13 @@ void TFrameLoop::Amb_SetColor(TColor Color)
 
 void TFrameLoop::Comm_SendColors()
 {
-    if (FConfig.ESP32IP.empty())
+    if (FOutput->IsNative() && FConfig.ESP32IP.empty())
         return;
     try {
         if (FShutdownFlag)
             FAmb.SetColorAll(0);
         const std::vector<TColor> Colors = FAmb.GetColors();
-        if (FComm)
-            FComm->SendColors(FConfig.ESP32IP, FDevicePort, Colors);
+        FOutput->SendFrame(Colors, FShutdownFlag, Now());
     } catch (const std::exception&) {
         // A frame that cannot be sent is dropped; the tick goes on.
     }

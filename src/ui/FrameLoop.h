@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "devicelink/Protocol.h"
 #include "devicelink/ProtocolPacket.h"
 #include "engine/ScreenGrabber.h"
+#include "ports/LedOutput.h"
 #include "settings/Color.h"
 #include "ui/DeviceStatus.h"
 #include "ui/PacketInbox.h"
@@ -67,6 +69,9 @@ struct TFrameLoopEvents {
 struct TFrameLoopOptions {
     TTickClock Clock;                          // empty: the system's steady clock
     std::uint16_t DevicePort = ESP32_UDP_PORT; // where controllers listen
+    // Where frames go (kept alive by the caller); null: the native protocol through the
+    // endpoint. A streaming output has no heartbeat.
+    ILedOutput* Output = nullptr;
 };
 
 // The main window's frame loop without the window: on every timer tick it keeps the bound
@@ -169,6 +174,8 @@ private:
     TFrameLoopEvents FEvents;
     TTickClock FClock;
     std::uint16_t FDevicePort;
+    std::unique_ptr<ILedOutput> FNativeOutput; // made when no output is handed in
+    ILedOutput* FOutput;
 
     TDeviceStatus FDeviceStatus = TDeviceStatus::dsNone;
     std::uint32_t FLastUdpTick = 0;

@@ -15,6 +15,9 @@
 #include "engine/AmbientLight.h"
 #include "engine/PictureLoader.h"
 #include "i18n/Language.h"
+#include "output/LedOutputFactory.h"
+#include "output/SwitchableOutput.h"
+#include "output/WledStatusWatcher.h"
 #include "settings/AmbientConfig.h"
 #include "ui/FrameLoop.h"
 #include "ui/MainFormDialogs.h"
@@ -22,6 +25,7 @@
 #include "ui/PortFallback.h"
 #include "ui/QtColor.h"
 #include "ui/QtPictureLoader.h"
+#include "ui/StreamStatus.h"
 #include "ui/StyledButton.h"
 #include "ui/ToolkitMonitors.h"
 #include "ui/TranslateForm.h"
@@ -46,6 +50,7 @@ TfrmMain::TfrmMain(TMainFormServices Services, QWidget* Parent)
       FReportAudioFailure(std::move(Services.ReportAudioFailure)),
       FShowNotice(std::move(Services.ShowNotice)), FHotKey(std::move(Services.HotKey)),
       FGrabber(std::move(Services.Grabber)), FPictureLoader(std::move(Services.PictureLoader)),
+      FMakeOutput(std::move(Services.MakeOutput)), FMakeWledInfo(std::move(Services.MakeWledInfo)),
       FSetup(std::move(Services.Setup))
 {
     if (!FPictureLoader)
@@ -86,6 +91,7 @@ TfrmMain::~TfrmMain()
             FComm->Stop();
         FComm.reset();
         FLoop.reset();
+        FOutput.reset();
         FAmb.reset();
         FAnalyzer.reset();
         FVisualizer.reset();
@@ -115,7 +121,9 @@ void TfrmMain::CreateEngine()
         QMetaObject::invokeMethod(
             this, [this] { FLoop->ProcessInbox(); }, Qt::QueuedConnection);
     };
-    Events.StatusChanged = [this](const TDeviceStatusView& View) { ApplyDeviceStatus(View); };
+    Events.StatusChanged = [this](const TDeviceStatusView& View) {
+        ApplyDeviceStatus(OutputStatusView(View));
+    };
     Events.IndicatorFlash = [this] { imgIndicator->show(); };
     Events.AddressReceived = [this](const std::string& Address) {
         lblIP->setText(QString::fromStdString(Address));
@@ -125,6 +133,10 @@ void TfrmMain::CreateEngine()
     Events.MonitorChoice = [this] { return CurrentMonitorChoice(); };
     TFrameLoopOptions Options;
     Options.DevicePort = FDevicePort;
+    if (FMakeOutput)
+        FOutput = std::make_unique<TSwitchableOutput>(FMakeOutput(FComm.get(), FDevicePort));
+    Options.Output = FOutput.get();
+    StartWledWatcher();
     FLoop = std::make_unique<TFrameLoop>(FConfig, *FAmb, FComm.get(), FAnalyzer.get(), *FGrabber,
                                          std::move(Events), Options);
     if (FComm) {
@@ -182,6 +194,43 @@ void TfrmMain::SetTimerInterval(std::uint32_t Milliseconds)
 {
     if (FTimer1.interval() != static_cast<int>(Milliseconds))
         FTimer1.setInterval(static_cast<int>(Milliseconds));
+}
+
+void TfrmMain::StartWledWatcher()
+{
+    FWledWatcher.reset();
+    if (FOutput && !FOutput->IsNative() &&
+        OutputProtocolByName(FConfig.OutputProtocol) == TOutputProtocol::opWled)
+        FWledWatcher =
+            std::make_unique<TWledStatusWatcher>(FMakeWledInfo ? FMakeWledInfo() : nullptr);
+}
+
+void TfrmMain::RebuildOutput()
+{
+    if (!FOutput || !FMakeOutput)
+        return;
+    FOutput->Set(FMakeOutput(FComm.get(), FDevicePort));
+    StartWledWatcher();
+    if (!FOutput->IsNative()) // no device answer brings the layout: the wizard's counts hold
+        FAmb->SetLayout(FConfig.LEDCountLeft, FConfig.LEDCountTop, FConfig.LEDCountRight,
+                        FConfig.LEDCountBottom);
+}
+
+TDeviceStatusView TfrmMain::OutputStatusView(const TDeviceStatusView& View)
+{
+    if (!FOutput || FOutput->IsNative() || !FLoop)
+        return View;
+    const std::string Host = OutputHostOf(FConfig);
+    std::optional<TWledInfo> Info;
+    if (FWledWatcher) {
+        FWledWatcher->SetHost(Host);
+        Info = FWledWatcher->Latest();
+    }
+    const auto Protocol = OutputProtocolByName(FConfig.OutputProtocol);
+    TDeviceStatusView Shown = MakeStreamStatusView(Protocol.value_or(TOutputProtocol::opNative),
+                                                   Host, Info, FLoop->ShutdownFlag(), FConfig);
+    Shown.HideIndicator = View.HideIndicator;
+    return Shown;
 }
 
 void TfrmMain::ApplyDeviceStatus(const TDeviceStatusView& View)

@@ -18,6 +18,8 @@
 #include "dialogs/ports/FirewallRepair.h"
 #include "engine/PictureLoader.h"
 #include "engine/ScreenGrabber.h"
+#include "ports/LedOutput.h"
+#include "ports/WledInfo.h"
 #include "settings/Color.h"
 #include "ui/DeviceStatus.h"
 #include "ui/SlideAnimation.h"
@@ -42,6 +44,8 @@ class TPaintBox;
 class TShape;
 class TStyledButton;
 class TVisualizer;
+class TSwitchableOutput;
+class TWledStatusWatcher;
 class TUpdateWorkflow;
 struct TMonitorChoice;
 
@@ -109,6 +113,12 @@ struct TMainFormServices {
     // Local port of the main endpoint (0: any free port) and the controllers' port.
     std::uint16_t CommPort = MAIN_UDP_PORT;
     std::uint16_t DevicePort = ESP32_UDP_PORT;
+    // Makes where the frames go, given the endpoint (may be null) and the controllers' port;
+    // empty: the native protocol through the endpoint.
+    std::function<std::unique_ptr<ILedOutput>(TCommUDP* Comm, std::uint16_t DevicePort)> MakeOutput;
+    // Makes the reader of a WLED controller's information page for the status area (empty:
+    // WLED controllers never answer).
+    std::function<std::unique_ptr<IWledInfoSource>()> MakeWledInfo;
     // Told once when the audio capture could not be started (empty: nothing is shown).
     std::function<void(const QString& Text)> ReportAudioFailure;
     // The global hot key (null: no hot key at all, nothing is registered or reported).
@@ -303,6 +313,12 @@ private:
     void SaveConfig();
     void SetTimerInterval(std::uint32_t Milliseconds);
     void ApplyDeviceStatus(const TDeviceStatusView& View);
+    // The loop's status view, or for a streaming output what that output can tell.
+    TDeviceStatusView OutputStatusView(const TDeviceStatusView& View);
+    // Starts asking the WLED controller for its status when the output is WLED.
+    void StartWledWatcher();
+    // After a bind: the output the settings now choose, and a streaming controller's layout.
+    void RebuildOutput();
     TMonitorChoice CurrentMonitorChoice() const;
     std::vector<TMonitorRect> MonitorRects() const;
     void RefreshSyncModeLabel();
@@ -333,6 +349,10 @@ private:
     std::unique_ptr<TVisualizer> FVisualizer;
     std::unique_ptr<TAudioAnalyzer> FAnalyzer;
     std::unique_ptr<TAmbientLight> FAmb;
+    std::function<std::unique_ptr<ILedOutput>(TCommUDP*, std::uint16_t)> FMakeOutput;
+    std::unique_ptr<TSwitchableOutput> FOutput; // outlives the loop that sends through it
+    std::function<std::unique_ptr<IWledInfoSource>()> FMakeWledInfo;
+    std::unique_ptr<TWledStatusWatcher> FWledWatcher; // WLED output only
     std::unique_ptr<TFrameLoop> FLoop;
     std::unique_ptr<TCommUDP> FComm;
 

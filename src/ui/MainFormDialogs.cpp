@@ -118,8 +118,10 @@ void TfrmMain::ShowBindingFrom()
         show();
     }
     // The heartbeat now looks for the newly bound controller by its ID until it answers.
-    if (Bound)
+    if (Bound) {
+        RebuildOutput();
         FLoop->DeviceBound();
+    }
     FLoop->ShowDeviceStatus();
 }
 

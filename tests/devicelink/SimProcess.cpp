@@ -79,6 +79,9 @@ TSimProcess::TSimProcess(const std::vector<std::string>& Args)
         throw std::runtime_error("the virtual controller did not start: " + FBuffered);
     }
     FPort = static_cast<std::uint16_t>(std::stoul(FBuffered.substr(Colon + 1)));
+    const std::size_t Http = FBuffered.find("http on port ");
+    if (Http != std::string::npos && Http < FBuffered.find('\n'))
+        FHttpPort = static_cast<std::uint16_t>(std::stoul(FBuffered.substr(Http + 13)));
     FBuffered.erase(0, FBuffered.find('\n') + 1);
 }
 

@@ -16,6 +16,8 @@ public:
 
     // The UDP port it listens on.
     std::uint16_t Port() const { return FPort; }
+    // The TCP port of its information page (started with --http-port), else 0.
+    std::uint16_t HttpPort() const { return FHttpPort; }
     // Ends the program (SIGTERM) and returns everything it printed after its first line.
     std::string Stop();
 
@@ -23,5 +25,6 @@ private:
     int FPid = -1;
     int FOut = -1;
     std::uint16_t FPort = 0;
+    std::uint16_t FHttpPort = 0;
     std::string FBuffered;
 };

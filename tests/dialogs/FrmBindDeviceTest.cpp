@@ -14,7 +14,9 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -384,4 +386,70 @@ TEST(PanelSlide, SnapsAfterHalfASecondAndKnowsBothWays)
     EXPECT_EQ(Slide.MoveDirection, TMoveDirection::mdNone);
     ASSERT_TRUE(Slide.Start(0, -5, 1, 0));
     EXPECT_EQ(Slide.MoveStep, 1) << "at least the smallest step";
+}
+
+TEST_F(FrmBindDeviceTest, OtherControllerIsStoredAndShownOnStepThree)
+{
+    D->AskOtherController = [](QWidget*) { return std::optional<TStreamBinding>(); };
+    auto* Other = D->findChild<TStyledButton*>(QStringLiteral("btnOtherController"));
+    ASSERT_NE(Other, nullptr);
+    Other->click(); // cancelled: nothing changes
+    EXPECT_EQ(D->CurStep(), 1);
+    EXPECT_EQ(Config.OutputProtocol, "native");
+
+    D->AskOtherController = [](QWidget*) {
+        return std::optional<TStreamBinding>(
+            TStreamBinding{TOutputProtocol::opE131, "127.0.0.2", {10, 20, 10, 5}});
+    };
+    Other->click();
+    EXPECT_EQ(D->CurStep(), 3);
+    EXPECT_EQ(Caption("lblSn"), QStringLiteral("E1.31"));
+    EXPECT_EQ(Caption("lblIP"), QStringLiteral("127.0.0.2"));
+    TAmbientConfig Saved;
+    Saved.Load();
+    EXPECT_EQ(Saved.OutputProtocol, "e131");
+    EXPECT_EQ(Saved.OutputHost, "127.0.0.2");
+    EXPECT_EQ(Saved.LEDCountBottom, 5);
+    EXPECT_TRUE(Log.Shown.empty());
+}
+
+namespace {
+
+// Every host is a WLED controller with 60 LEDs.
+class TFakeWledInfo final : public IWledInfoSource {
+public:
+    std::optional<TWledInfo> Fetch(const std::string&, std::uint32_t,
+                                   const std::atomic<bool>&) override
+    {
+        return TWledInfo{"Desk", "0.14.0", 60};
+    }
+};
+
+} // namespace
+
+TEST(FrmAddController, ProposesTheWledLedCountAndRefusesABadAddress)
+{
+    TfrmAddController Ask([] { return std::make_unique<TFakeWledInfo>(); });
+    auto* Address = Ask.findChild<QLineEdit*>(QStringLiteral("edtAddress"));
+    auto* Left = Ask.findChild<QSpinBox*>(QStringLiteral("edtLeft"));
+    auto* Top = Ask.findChild<QSpinBox*>(QStringLiteral("edtTop"));
+    ASSERT_TRUE(Address && Left && Top);
+    Address->setText(QStringLiteral("10.0.0.7"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Left->value() == 11; }, 3000));
+    EXPECT_EQ(Top->value(), 19);
+
+    Address->setText(QStringLiteral("10.0.0"));
+    Ask.OkClick();
+    EXPECT_FALSE(Ask.Binding());
+    EXPECT_NE(Ask.result(), QDialog::Accepted);
+    EXPECT_EQ(Ask.findChild<QLabel*>(QStringLiteral("lblInfo"))->text(),
+              QStringLiteral("请输入有效的 IPv4 地址，例如 192.168.1.50"));
+
+    Address->setText(QStringLiteral(" 10.0.0.8 "));
+    Top->setValue(30); // the user's own count stays
+    Ask.OkClick();
+    ASSERT_TRUE(Ask.Binding());
+    EXPECT_EQ(Ask.Binding()->Protocol, TOutputProtocol::opWled);
+    EXPECT_EQ(Ask.Binding()->Host, "10.0.0.8");
+    EXPECT_EQ(Ask.Binding()->Counts, (std::array<std::int32_t, 4>{11, 30, 11, 19}));
 }

@@ -1,6 +1,9 @@
 #include "frameloop/LoopHarness.h"
 
+#include <sstream>
 #include <stdexcept>
+
+#include "output/LedOutputFactory.h"
 
 namespace {
 
@@ -16,7 +19,8 @@ TLoopHarness::TLoopHarness(TSetup Setup) : Config("frameloop-test.ini"), Clock(S
     Config.ESP32IP = "127.0.0.1";
     if (Setup.Config)
         Setup.Config(Config);
-    if (!IsLoopbackOrEmpty(Config.ESP32IP) || !IsLoopbackOrEmpty(Setup.BroadcastIP))
+    if (!IsLoopbackOrEmpty(Config.ESP32IP) || !IsLoopbackOrEmpty(Setup.BroadcastIP) ||
+        !IsLoopbackOrEmpty(Config.OutputHost))
         throw std::logic_error("frame loop tests talk to 127.0.0.0/8 only");
 
     Amb = std::make_unique<TAmbientLight>(Config.LEDCountLeft, Config.LEDCountTop,
@@ -48,6 +52,12 @@ TLoopHarness::TLoopHarness(TSetup Setup) : Config("frameloop-test.ini"), Clock(S
     TFrameLoopOptions Options;
     Options.Clock = [this] { return Clock; };
     Options.DevicePort = Setup.DevicePort;
+    if (Setup.ConfiguredOutput) {
+        std::ostringstream Diag;
+        Output = MakeLedOutput(Config, Comm.get(), Setup.DevicePort, Diag);
+        OutputDiagnostics = Diag.str();
+        Options.Output = Output.get();
+    }
     Loop = std::make_unique<TFrameLoop>(Config, *Amb, Comm.get(), Setup.Analyzer,
                                         Setup.Grabber ? *Setup.Grabber : FNoGrab, std::move(Events),
                                         std::move(Options));

@@ -34,6 +34,8 @@ public:
         IScreenGrabber* Grabber = nullptr;
         TAudioAnalyzer* Analyzer = nullptr;
         std::uint32_t StartClock = 100000;
+        // Frames go where the [Output] settings say (else: native through the endpoint).
+        bool ConfiguredOutput = false;
     };
 
     // Throws std::logic_error when the setup points the loop outside 127.0.0.0/8.
@@ -53,6 +55,8 @@ public:
     TAmbientConfig Config;
     std::unique_ptr<TAmbientLight> Amb;
     std::unique_ptr<TCommUDP> Comm;
+    std::unique_ptr<ILedOutput> Output;
+    std::string OutputDiagnostics; // what making the output reported
     std::unique_ptr<TFrameLoop> Loop;
     std::uint32_t Clock = 0;
 

@@ -71,9 +71,10 @@ TEST(TranslationTable, HasEveryRowInTableOrder)
 {
     // 210 rows of the original table plus Msg.ImageLoadFailed (the picture scheme's error),
     // Msg.NoAudioDevice (the spectrum box without a capture device), the three settings-file
-    // errors of the start, and Msg.LastInstallFailed and Msg.UpdateViaPackageManager (the
-    // update workflow's).
-    ASSERT_EQ(TRANSLATION_TABLE.size(), 217u);
+    // errors of the start, Msg.LastInstallFailed and Msg.UpdateViaPackageManager (the update
+    // workflow's), and the texts of the streaming controllers and of adding one in the
+    // binding wizard.
+    ASSERT_EQ(TRANSLATION_TABLE.size(), 227u);
     EXPECT_EQ(TRANSLATION_TABLE.front()[0], "Msg.Online");
     EXPECT_EQ(TRANSLATION_TABLE[100][0], "frmConfig.Caption");
     EXPECT_EQ(TRANSLATION_TABLE.back()[0], "frmBindDevice.lblStep3_4.Caption");

@@ -103,7 +103,13 @@ TEST_F(AmbientConfigTest, FirstStartWritesEveryKeyWithItsDefault)
                                  "\n"
                                  "[Hotkey]\n"
                                  "ToggleEnabled=0\n"
-                                 "Toggle=0\n";
+                                 "Toggle=0\n"
+                                 "[Output]\n"
+                                 "Protocol=native\n"
+                                 "Host=\n"
+                                 "Port=0\n"
+                                 "Universe=1\n"
+                                 "CID=\n";
     EXPECT_EQ(ReadText(FAppData.ConfigFile()), expected);
 
     TAmbientConfig again;

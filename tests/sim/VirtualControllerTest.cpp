@@ -203,11 +203,12 @@ TEST(StripPreview, CopesWithAnyCount)
 
 TEST(SimOptions, ReadsEveryOption)
 {
-    const TSimOptions O = ParseSimOptions(
-        {"--address",     "127.0.0.2",  "--port",     "0",     "--id",      "X1",
-         "--device-type", "4",          "--firmware", "3.1",   "--layout",  "1,2,3,0",
-         "--indicator",   "off:0080FF", "--off-sec",  "65535", "--preview", "--record",
-         "r.jsonl",       "--duration", "5"});
+    const TSimOptions O =
+        ParseSimOptions({"--address", "127.0.0.2",     "--port",      "0",          "--id",
+                         "X1",        "--device-type", "4",           "--firmware", "3.1",
+                         "--layout",  "1,2,3,0",       "--indicator", "off:0080FF", "--off-sec",
+                         "65535",     "--preview",     "--record",    "r.jsonl",    "--duration",
+                         "5",         "--protocol",    "e131",        "--universe", "7"});
     EXPECT_EQ(O.Address, "127.0.0.2");
     EXPECT_EQ(O.Port, 0);
     EXPECT_EQ(O.Device.ID, "X1");
@@ -222,6 +223,8 @@ TEST(SimOptions, ReadsEveryOption)
     EXPECT_TRUE(O.Preview);
     EXPECT_EQ(O.RecordFile, "r.jsonl");
     EXPECT_EQ(O.Duration, 5);
+    EXPECT_EQ(O.Protocol, TSimProtocol::spE131);
+    EXPECT_EQ(O.Universe, 7);
     EXPECT_FALSE(ParseSimOptions({"--layout", "none"}).Device.Layout);
 }
 
@@ -240,9 +243,84 @@ TEST(SimOptions, RefusesBadValues)
         {"--indicator", "dim:FF0000"},
         {"--id", "a;b"},
         {"--bogus"},
+        {"--protocol", "artnet"},
+        {"--universe", "0"},
     };
     for (const auto& Args : Bad)
         EXPECT_THROW(ParseSimOptions(Args), std::invalid_argument) << Args[0];
+}
+
+// Datagrams written out by hand, independent of the program's own packet builders.
+TBytes Ddp(std::uint8_t Flags, std::uint32_t Offset, const TBytes& Rgb)
+{
+    TBytes P = {Flags,
+                1,
+                0x0B,
+                1,
+                static_cast<std::uint8_t>(Offset >> 24),
+                static_cast<std::uint8_t>(Offset >> 16),
+                static_cast<std::uint8_t>(Offset >> 8),
+                static_cast<std::uint8_t>(Offset),
+                static_cast<std::uint8_t>(Rgb.size() >> 8),
+                static_cast<std::uint8_t>(Rgb.size())};
+    P.insert(P.end(), Rgb.begin(), Rgb.end());
+    return P;
+}
+
+TBytes Rgb(std::size_t Leds, std::uint8_t Value)
+{
+    return TBytes(Leds * 3, Value);
+}
+
+TEST(StreamReceiver, PutsFramesTogetherAsAControllerWould)
+{
+    struct TCase {
+        const char* Name;
+        TSimProtocol Protocol;
+        std::size_t StripLeds;
+        std::vector<TBytes> Datagrams;
+        std::vector<bool> Valid;
+        std::vector<std::size_t> FrameAfter; // LED count of the frame each one completes (0: none)
+    };
+    TBytes Dnrgb0 = {4, 2, 0, 0};
+    const TBytes Chunk489 = Rgb(489, 9);
+    Dnrgb0.insert(Dnrgb0.end(), Chunk489.begin(), Chunk489.end());
+    TBytes Dnrgb1 = {4, 2, 0x01, 0xE9, 1, 2, 3};
+    const std::vector<TCase> Cases = {
+        {"ddp: push ends the frame",
+         TSimProtocol::spDdp,
+         0,
+         {Ddp(0x40, 0, Rgb(480, 5)), Ddp(0x41, 1440, Rgb(2, 6))},
+         {true, true},
+         {0, 482}},
+        {"ddp: wrong data type",
+         TSimProtocol::spDdp,
+         0,
+         {[] {
+             TBytes P = Ddp(0x41, 0, Rgb(1, 1));
+             P[2] = 0x01;
+             return P;
+         }()},
+         {false},
+         {0}},
+        {"wled: drgb is a whole frame", TSimProtocol::spWled, 90, {{2, 2, 1, 2, 3}}, {true}, {1}},
+        {"wled: dnrgb chunks up to the strip's end",
+         TSimProtocol::spWled,
+         490,
+         {Dnrgb0, Dnrgb1},
+         {true, true},
+         {0, 490}},
+        {"wled: unknown mode", TSimProtocol::spWled, 90, {{3, 2, 1, 2, 3}}, {false}, {0}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TStreamReceiver Rx(C.Protocol, C.StripLeds);
+        for (std::size_t i = 0; i < C.Datagrams.size(); ++i) {
+            const auto Out = Rx.Handle(C.Datagrams[i]);
+            EXPECT_EQ(Out.Valid, C.Valid[i]) << i;
+            EXPECT_EQ(Out.Frame ? Out.Frame->size() : 0u, C.FrameAfter[i]) << i;
+        }
+    }
 }
 
 } // namespace

@@ -67,7 +67,18 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& Args)
         else if (A == "--address")
             O.Address = Value();
         else if (A == "--port")
-            O.Port = static_cast<std::uint16_t>(ToInteger(A, Value(), 0, 65535));
+            O.Port = static_cast<int>(ToInteger(A, Value(), 0, 65535));
+        else if (A == "--protocol") {
+            const std::string& V = Value();
+            const auto P = SimProtocolByName(V);
+            if (!P)
+                throw std::invalid_argument(
+                    "--protocol: expected native, ddp, wled or e131, got \"" + V + "\"");
+            O.Protocol = *P;
+        } else if (A == "--http-port")
+            O.HttpPort = static_cast<int>(ToInteger(A, Value(), 0, 65535));
+        else if (A == "--universe")
+            O.Universe = static_cast<std::uint16_t>(ToInteger(A, Value(), 1, 63999));
         else if (A == "--id")
             O.Device.ID = Value();
         else if (A == "--device-type")
@@ -108,11 +119,16 @@ std::string SimUsage()
 {
     return "usage: halovane-sim [options]\n"
            "  --address IP          address to listen on (default 127.0.0.1)\n"
-           "  --port N              UDP port (default 10080; 0 = any free port)\n"
+           "  --protocol NAME       native, ddp, wled or e131 (default native)\n"
+           "  --port N              UDP port (default: the protocol's, 10080, 4048, 21324 or\n"
+           "                        5568; 0 = any free port)\n"
+           "  --universe N          e131: first universe of the strip (default 1)\n"
+           "  --http-port N         answer GET /json/info on this TCP port (0 = any free port)\n"
            "  --id TEXT             device ID (default HVSIM0001)\n"
            "  --device-type N       device type (default 1)\n"
            "  --firmware TEXT       firmware version (default 1.0.0)\n"
-           "  --layout L,T,R,B|none LED counts per side (default 15,30,15,30)\n"
+           "  --layout L,T,R,B|none LED counts per side (default 15,30,15,30); for wled and\n"
+           "                        e131 also the strip length that ends a frame\n"
            "  --indicator absent|on:RRGGBB|off:RRGGBB   indicator light (default absent)\n"
            "  --off-sec N           auto-off delay in seconds, 65535 = never (default 60)\n"
            "  --preview             draw the strip in the terminal (24-bit colour)\n"

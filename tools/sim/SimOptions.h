@@ -4,12 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "sim/StreamReceiver.h"
 #include "sim/VirtualController.h"
 
 // Command-line settings of the virtual controller program.
 struct TSimOptions {
     std::string Address = "127.0.0.1";
-    std::uint16_t Port = 10080; // 0 picks a free port (printed at start)
+    TSimProtocol Protocol = TSimProtocol::spNative;
+    int Port = -1; // -1: the protocol's own port; 0 picks a free port (printed at start)
+    std::uint16_t Universe = 1; // E1.31: the first universe of the strip
+    int HttpPort = -1;          // WLED information page on this TCP port (0: any); -1: none
     TSimDevice Device;
     bool Preview = false;
     std::string RecordFile;

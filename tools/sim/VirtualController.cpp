@@ -64,6 +64,14 @@ TVirtualController::TOutcome TVirtualController::Handle(std::span<const std::uin
     return Out;
 }
 
+void TVirtualController::ShowStreamFrame(std::vector<TColor> Colors, TClock::time_point Now)
+{
+    ++FCounters.Frames;
+    ++FCounters.ColorFrames;
+    FLastColors = std::move(Colors);
+    FLastColorTime = Now;
+}
+
 bool TVirtualController::IsLit(TClock::time_point Now) const
 {
     if (!FLastColorTime)

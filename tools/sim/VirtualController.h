@@ -61,6 +61,10 @@ public:
 
     // Handles one received datagram at time Now.
     TOutcome Handle(std::span<const std::uint8_t> Datagram, TClock::time_point Now);
+    // A whole frame put together from a streaming protocol: shown like a colour frame.
+    void ShowStreamFrame(std::vector<TColor> Colors, TClock::time_point Now);
+    // A datagram that does not follow the streaming protocol listened to.
+    void CountBadDatagram() { ++FCounters.BadFrames; }
     // What the strip shows at Now: the last colour frame, or black once the auto-off delay has
     // run out (and before any frame).
     std::vector<TColor> StripColors(TClock::time_point Now) const;
