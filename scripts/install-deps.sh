@@ -18,7 +18,7 @@ BUILD_PKGS=(
 TEST_PKGS=(
   xvfb xauth x11-utils x11-xserver-utils xdotool trayer imagemagick fonts-noto-cjk
   pulseaudio pulseaudio-utils sox python3 openssl iproute2 procps ola
-  desktop-file-utils appstream
+  desktop-file-utils appstream strace
 )
 
 missing=()
