@@ -2,14 +2,9 @@
 // building the packets alone, and the whole send through the output to 127.0.0.1.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <atomic>
-#include <netinet/in.h>
-#include <poll.h>
+#include "common/LoopbackSink.h"
+
 #include <sstream>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "devicelink/CommUDP.h"
@@ -19,14 +14,8 @@
 
 namespace {
 
-std::vector<TColor> LargestStrip()
-{
-    std::vector<TColor> Colors(396);
-    for (std::size_t i = 0; i < Colors.size(); ++i)
-        Colors[i] = RGB(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 3),
-                        static_cast<std::uint8_t>(i * 7));
-    return Colors;
-}
+using benchsupport::LargestStrip;
+using benchsupport::TSink;
 
 void BM_BuildDdp396(benchmark::State& State)
 {
@@ -54,42 +43,6 @@ void BM_BuildE131396(benchmark::State& State)
         benchmark::DoNotOptimize(BuildE131Packets(Colors, Source, 1, Seqs));
 }
 BENCHMARK(BM_BuildE131396);
-
-// A receiver of our own on 127.0.0.1 that drains what the benchmark sends.
-class TSink {
-public:
-    TSink() : FFd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in A{};
-        A.sin_family = AF_INET;
-        A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FFd, reinterpret_cast<sockaddr*>(&A), sizeof A);
-        socklen_t Len = sizeof A;
-        ::getsockname(FFd, reinterpret_cast<sockaddr*>(&A), &Len);
-        FPort = ntohs(A.sin_port);
-        FThread = std::thread([this] {
-            char Buf[2048];
-            while (!FDone) {
-                pollfd P{FFd, POLLIN, 0};
-                if (::poll(&P, 1, 20) > 0)
-                    (void)::recv(FFd, Buf, sizeof Buf, 0);
-            }
-        });
-    }
-    ~TSink()
-    {
-        FDone = true;
-        FThread.join();
-        ::close(FFd);
-    }
-    std::uint16_t Port() const { return FPort; }
-
-private:
-    int FFd;
-    std::uint16_t FPort = 0;
-    std::atomic<bool> FDone{false};
-    std::thread FThread;
-};
 
 // One whole frame through the output the settings choose (State.range(0): the protocol).
 void BM_SendFrame396(benchmark::State& State)

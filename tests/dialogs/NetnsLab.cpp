@@ -1,6 +1,7 @@
 #include "NetnsLab.h"
 
 #include "common/ChildProcessEnd.h"
+#include "common/QuietProgram.h"
 
 #include <cerrno>
 #include <chrono>
@@ -13,34 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
-
-pid_t Spawn(const std::vector<std::string>& Args)
-{
-    std::vector<char*> Argv;
-    for (const std::string& A : Args)
-        Argv.push_back(const_cast<char*>(A.c_str()));
-    Argv.push_back(nullptr);
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t Pid = -1;
-    const int Err = posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
-    posix_spawn_file_actions_destroy(&Actions);
-    return Err == 0 ? Pid : -1;
-}
-
-int WaitExit(pid_t Pid)
-{
-    int Status = 0;
-    while (::waitpid(Pid, &Status, 0) < 0)
-        if (errno != EINTR)
-            return -1;
-    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-}
 
 void Must(const std::vector<std::string>& Args)
 {
@@ -53,12 +27,6 @@ void Must(const std::vector<std::string>& Args)
 }
 
 } // namespace
-
-int RunQuiet(const std::vector<std::string>& Args)
-{
-    const pid_t Pid = Spawn(Args);
-    return Pid < 0 ? -1 : WaitExit(Pid);
-}
 
 TNetnsLab::TNetnsLab()
 {
@@ -112,8 +80,8 @@ void TNetnsLab::StartController(const std::string& SimPath, const std::string& D
 {
     StopController();
     // Listening on every address of its namespace, so subnet broadcasts reach it.
-    FSim = Spawn({"ip", "netns", "exec", FControllerNs, SimPath, "--address", "0.0.0.0", "--port",
-                  "10080", "--id", DeviceID});
+    FSim = SpawnQuiet({"ip", "netns", "exec", FControllerNs, SimPath, "--address", "0.0.0.0",
+                       "--port", "10080", "--id", DeviceID});
     if (FSim < 0)
         throw std::runtime_error("cannot start the virtual controller");
 }

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include "common/QuietProgram.h"
+
 // Network namespaces cannot be made on this machine (no privilege, no `ip`).
 class TNetnsUnavailable : public std::runtime_error {
 public:
@@ -43,7 +45,3 @@ private:
     bool FEntered = false;
     pid_t FSim = -1;
 };
-
-// Runs a program with arguments (looked up on PATH), its output discarded; the exit code, or
-// -1 when it could not start or did not end normally.
-int RunQuiet(const std::vector<std::string>& Args);

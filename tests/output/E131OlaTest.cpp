@@ -16,12 +16,11 @@
 #include <unistd.h>
 
 #include "common/ChildProcessEnd.h"
+#include "common/QuietProgram.h"
 #include "common/TempFolder.h"
 #include "devicelink/SocketHandle.h"
 #include "output/LedOutputFactory.h"
 #include "settings/AmbientConfig.h"
-
-extern char** environ;
 
 namespace {
 
@@ -31,32 +30,9 @@ using TSteady = std::chrono::steady_clock;
 
 constexpr const char* RECEIVER_IP = "10.99.0.1";
 
-pid_t Spawn(const std::vector<std::string>& Args)
-{
-    std::vector<char*> Argv;
-    for (const std::string& A : Args)
-        Argv.push_back(const_cast<char*>(A.c_str()));
-    Argv.push_back(nullptr);
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t Pid = -1;
-    const int Err = posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
-    posix_spawn_file_actions_destroy(&Actions);
-    return Err == 0 ? Pid : -1;
-}
-
-// Runs a program to its end (at most 10 s); its exit code, or -1.
-int RunProgram(const std::vector<std::string>& Args)
-{
-    const pid_t Pid = Spawn(Args);
-    return Pid < 0 ? -1 : WaitChild(Pid, 10000);
-}
-
 bool OnPath(const std::string& Name)
 {
-    return RunProgram({"sh", "-c", "command -v " + Name}) == 0;
+    return RunQuiet({"sh", "-c", "command -v " + Name}) == 0;
 }
 
 // A namespace with a veth pair, 10.99.0.1/24 on v0; the calling thread lives in it until the
@@ -65,7 +41,7 @@ class TReceiverNamespace {
 public:
     TReceiverNamespace() : FName("hvout-e131-" + std::to_string(::getpid()))
     {
-        if (RunProgram({"ip", "netns", "add", FName}) != 0) {
+        if (RunQuiet({"ip", "netns", "add", FName}) != 0) {
             FName.clear();
             return;
         }
@@ -77,7 +53,7 @@ public:
               {"link", "set", "lo", "up"}}) {
             std::vector<std::string> Args{"ip", "-n", FName};
             Args.insert(Args.end(), Step.begin(), Step.end());
-            if (RunProgram(Args) != 0)
+            if (RunQuiet(Args) != 0)
                 return;
         }
         FHost = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
@@ -93,7 +69,7 @@ public:
         if (FHost >= 0)
             ::close(FHost);
         if (!FName.empty())
-            RunProgram({"ip", "netns", "del", FName});
+            RunQuiet({"ip", "netns", "del", FName});
     }
     TReceiverNamespace(const TReceiverNamespace&) = delete;
     TReceiverNamespace& operator=(const TReceiverNamespace&) = delete;
@@ -151,9 +127,9 @@ std::vector<int> ReadUniverse(int Universe)
 class TOlad {
 public:
     TOlad(const std::string& Ns, const std::string& ConfigDir)
-        : FPid(Spawn({"ip", "netns", "exec", Ns, "setpriv", "--reuid=65534", "--regid=65534",
-                      "--clear-groups", "olad", "--config-dir", ConfigDir,
-                      "--no-register-with-dns-sd", "--no-http-quit"}))
+        : FPid(SpawnQuiet({"ip", "netns", "exec", Ns, "setpriv", "--reuid=65534", "--regid=65534",
+                           "--clear-groups", "olad", "--config-dir", ConfigDir,
+                           "--no-register-with-dns-sd", "--no-http-quit"}))
     {
     }
     ~TOlad() { Stop(); }
@@ -230,8 +206,8 @@ TEST(E131Output, A396LedFrameArrivesInOladAsThreeUniverses)
         // The E1.31 device appears shortly after the web server.
         const auto End = TSteady::now() + 10s;
         int Rc = -1;
-        while ((Rc = RunProgram({"ola_patch", "-d", "1", "-p", std::to_string(Port), "-u",
-                                 std::to_string(Port + 1), "-i"})) != 0 &&
+        while ((Rc = RunQuiet({"ola_patch", "-d", "1", "-p", std::to_string(Port), "-u",
+                               std::to_string(Port + 1), "-i"})) != 0 &&
                TSteady::now() < End)
             std::this_thread::sleep_for(200ms);
         ASSERT_EQ(Rc, 0) << "ola_patch of port " << Port;
