@@ -2,6 +2,7 @@
 """Watches a real settings save through strace and checks that it is durable: the new file is
 synced before it is renamed over the old one, and the folder is synced after the rename, so a
 power cut can leave the old file or the new one, never an empty one."""
+import os
 import re
 import subprocess
 import sys
@@ -13,7 +14,9 @@ with tempfile.NamedTemporaryFile("r", suffix=".strace") as log:
     run = subprocess.run(
         [strace, "-f", "-qq", "-e", "trace=openat,fsync,fdatasync,close,rename,renameat,renameat2",
          "-o", log.name, test_binary, f"--gtest_filter={test_filter}"],
-        stdout=subprocess.DEVNULL, timeout=60)
+        stdout=subprocess.DEVNULL, timeout=60,
+        # LeakSanitizer cannot run under ptrace; the sanitizer builds trace with it off.
+        env={**os.environ, "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"})
     if run.returncode != 0:
         sys.exit(f"the save test itself failed ({run.returncode})")
     calls = [re.sub(r"^\d+\s+", "", line.strip()) for line in log]
