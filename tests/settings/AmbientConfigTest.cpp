@@ -77,6 +77,7 @@ TEST_F(AmbientConfigTest, FirstStartWritesEveryKeyWithItsDefault)
                                  "[Display]\n"
                                  "SyncMode=1\n"
                                  "DefaultScreen=0\n"
+                                 "CaptureQuality=fast\n"
                                  "Saturation=1\n"
                                  "Brightness=1\n"
                                  "SolidColorBrightness=60\n"
@@ -169,6 +170,9 @@ TEST_F(AmbientConfigTest, LoadAppliesClampsRangesAndNumberRules)
     const Field indicator = [](const TAmbientConfig& c) { return c.HasIndicator ? 1 : 0; };
     const Field indColor = [](const TAmbientConfig& c) { return c.IndicatorColor; };
     const Field left = [](const TAmbientConfig& c) { return c.LEDCountLeft; };
+    const Field quality = [](const TAmbientConfig& c) {
+        return static_cast<int>(c.CaptureQuality);
+    };
     struct Case {
         const char* section;
         const char* key;
@@ -195,6 +199,9 @@ TEST_F(AmbientConfigTest, LoadAppliesClampsRangesAndNumberRules)
         {"Device", "IndicatorColor", "-1", indColor, 0xFFFFFF},
         {"led", "LEFT", "$10", left, 16},
         {"LED", "Left", "ten", left, 20},
+        {"Display", "CaptureQuality", "Exact", quality, 1},
+        {"Display", "CaptureQuality", "fast", quality, 0},
+        {"Display", "CaptureQuality", "sharp", quality, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);

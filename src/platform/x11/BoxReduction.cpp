@@ -203,3 +203,19 @@ void ReduceToImage(const TBgrxView& Source, TReducedImage& Image)
     else
         StretchBox(Source, Image);
 }
+
+void CopyBgrx(const TBgrxView& Source, TReducedImage& Image)
+{
+    CheckViews(Source, Image);
+    if (Image.Width != Source.Width || Image.Height != Source.Height)
+        throw std::invalid_argument("screen image: copy target of another size");
+    for (std::int32_t y = 0; y < Image.Height; ++y) {
+        const std::uint8_t* src = Source.Data + static_cast<std::size_t>(y) * Source.Stride;
+        std::uint8_t* dst = Image.Row(y);
+        for (std::int32_t x = 0; x < Image.Width; ++x, src += 4, dst += 3) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+    }
+}
