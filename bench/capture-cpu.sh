@@ -5,7 +5,8 @@
 # is fetched and reduced on the CPU), at 1920x1080 and 3840x2160. Rounds interleave every size and
 # way (the order rotating); each measurement runs BENCH_SECONDS (30) on a fresh private Xvfb.
 # The reference is the CPU (this program + server) of one raw full-screen MIT-SHM grab, measured
-# by bench_capture --raw-cpu just before.
+# by bench_capture --raw-cpu just before: back to back (caches warm), and 150 ms apart as the
+# program grabs (caches as cold as the program's).
 # Usage: bash bench/capture-cpu.sh <build folder>
 # Targets: program + X server per frame <= 1.0x one raw grab at both sizes; the program alone
 # under 1 % of one core at 1920x1080.
@@ -90,13 +91,14 @@ INI
   wait "$pid" 2>/dev/null || true
   wait "$xpid" 2>/dev/null || true
   chosen=$(grep -o 'screen capture: .*' "$dir/app.log" | head -1)
-  local rawms
+  local rawms pacedms
   rawms=$(awk -v s="$size" '$2 == s { print $3 }' "$dir/raw.txt")
+  pacedms=$(awk -v s="$size" '$2 == s { print $4 }' "$dir/raw.txt")
   awk -v size="$size" -v way="$way" -v a=$((a1 - a0)) -v x=$((x1 - x0)) -v t=$((t1 - t0)) \
-    -v f=$((f1 - f0)) -v raw="$rawms" -v chosen="$chosen" 'BEGIN {
+    -v f=$((f1 - f0)) -v raw="$rawms" -v paced="$pacedms" -v chosen="$chosen" 'BEGIN {
     per = (a + x) / 1e6 / (f > 0 ? f : 1)
-    printf "%-10s %-6s frames %4d  program %5.2f %% of a core  program+X %7.3f ms/frame = %5.2fx raw grab (%s)\n",
-      size, way, f, 100 * a / t, per, per / raw, chosen
+    printf "%-10s %-6s frames %4d  program %5.2f %% of a core  program+X %7.3f ms/frame = %5.2fx raw grab, %5.2fx paced raw grab (%s)\n",
+      size, way, f, 100 * a / t, per, per / raw, per / paced, chosen
   }' | tee -a "$dir/results.txt"
 }
 
@@ -116,7 +118,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 for s in "${sizes[@]}"; do
   for w in "${ways[@]}"; do
     sel() { awk -v s="$s" -v w="$w" -v f="$1" '$1 == s && $2 == w { sub(/x$/, "", $f); print $f }' "$dir/results.txt"; }
-    printf "%-10s %-6s program %5.2f %% of a core  program+X %7.3f ms/frame = %5.2fx raw grab\n" \
-      "$s" "$w" "$(sel 6 | median)" "$(sel 12 | median)" "$(sel 15 | median)"
+    printf "%-10s %-6s program %5.2f %% of a core  program+X %7.3f ms/frame = %5.2fx raw grab, %5.2fx paced\n" \
+      "$s" "$w" "$(sel 6 | median)" "$(sel 12 | median)" "$(sel 15 | median)" "$(sel 18 | median)"
   done
 done

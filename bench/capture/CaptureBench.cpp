@@ -12,8 +12,8 @@
 // fourth column.
 //
 // Usage: bench_capture [--rounds=N] [--cost-only] [--quality-only] [--raw-cpu]
-//   --raw-cpu prints only the CPU time of one raw grab per size ("raw-cpu-ms WxH value"), for
-//   bench/capture-cpu.sh.
+//   --raw-cpu prints only the CPU time of one raw grab per size, back to back and 150 ms apart
+//   ("raw-cpu-ms WxH back-to-back paced"), for bench/capture-cpu.sh.
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -31,6 +31,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <time.h>
 #include <vector>
 
@@ -285,12 +286,15 @@ void ReportQuality(TScreen& Screen)
     }
 }
 
-// CPU of one raw grab (this program + server), median of Rounds.
-double RawCpuMs(TScreen& Screen, int Rounds)
+// CPU of one raw grab (this program + server), median of Rounds; back to back, or PauseMs
+// apart as the program grabs (its caches then cold as the program's are).
+double RawCpuMs(TScreen& Screen, int Rounds, int PauseMs = 0)
 {
     std::vector<double> cpu;
     Screen.Raw->Grab();
     for (int r = 0; r < Rounds; ++r) {
+        if (PauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(PauseMs));
         const std::int64_t c0 = SelfCpuNs() + ProcessCpuNs(Screen.Xvfb.Pid());
         Screen.Raw->Grab();
         cpu.push_back(static_cast<double>(SelfCpuNs() + ProcessCpuNs(Screen.Xvfb.Pid()) - c0) /
@@ -330,7 +334,8 @@ int main(int argc, char** argv)
             TScreen screen(w, h);
             screen.PaintFilm();
             if (rawOnly) {
-                std::printf("raw-cpu-ms %dx%d %.4f\n", w, h, RawCpuMs(screen, rounds));
+                std::printf("raw-cpu-ms %dx%d %.4f %.4f\n", w, h, RawCpuMs(screen, rounds),
+                            RawCpuMs(screen, 40, 150));
                 continue;
             }
             if (cost) {
