@@ -6,6 +6,7 @@
 #include "engine/AmbientLight.h"
 #include "engine/EdgeSampling.h"
 #include "platform/x11/BoxReduction.h"
+#include "platform/x11/ScreenGrabberFactory.h"
 #include "platform/x11/TestPictures.h"
 #include "platform/x11/X11Painter.h"
 #include "platform/x11/X11ScreenGrabber.h"
@@ -166,6 +167,29 @@ TEST(ServerScaling, ExactWayIsTheBoxAndFastWayIsCloseOnNaturalPictures)
     EXPECT_LE(CompareImages(image, box).Max, 2);
     ASSERT_TRUE(fast->Grab(monitor, image));
     EXPECT_LE(CompareImages(image, box).Mean, 2.0);
+}
+
+// The program's grabber says in one line on standard error which way it reduces the screen.
+TEST(ServerScaling, FactoryNamesTheWayItTook)
+{
+    TXvfbServer withRender = TXvfbServer::Start(320, 240);
+    TXvfbServer withoutRender = TXvfbServer::Start(320, 240, {"-extension", "RENDER"});
+    const struct {
+        const TXvfbServer& Server;
+        TCaptureQuality Quality;
+        TX11CaptureWay Way;
+    } cases[] = {
+        {withRender, TCaptureQuality::cqFast, TX11CaptureWay::cwServerFast},
+        {withRender, TCaptureQuality::cqExact, TX11CaptureWay::cwServerExact},
+        {withoutRender, TCaptureQuality::cqExact, TX11CaptureWay::cwCpuBox},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        const auto grabber = CreateScreenGrabber(c.Server.Display(), c.Quality);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(grabber && grabber->Available());
+        EXPECT_EQ(said, std::string("halovane: ") + DescribeCaptureWay(c.Way) + "\n");
+    }
 }
 
 // Without RENDER on the server, or when forced, the grabber reduces on the CPU: the exact box.
