@@ -29,6 +29,7 @@ public:
     }
     bool Start(std::int32_t) override { return true; }
     void Stop() override {}
+    void SetPaused(bool) override {}
     TAudioFetch GetFFT(std::span<float, AUDIO_FFT_BINS> Magnitudes) override
     {
         std::copy(FFrame.begin(), FFrame.end(), Magnitudes.begin());

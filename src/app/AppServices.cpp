@@ -61,7 +61,7 @@ TMainFormServices MakeServices(TAmbientConfig& Config)
     const TDisplaySession Session = DetectDisplaySession();
     if (!ScreenCaptureAvailable(Session))
         std::fprintf(stderr, "halovane: %s\n", DescribeDisplaySession(Session));
-    Services.Grabber = CreateScreenGrabber();
+    Services.Grabber = CreateScreenGrabber({}, Config.CaptureQuality);
     Services.AudioBackend = std::make_unique<TPulseAudioBackend>();
     Services.PictureLoader = std::make_unique<TQtPictureLoader>();
     Services.HotKey = MakeHotKey();

@@ -111,6 +111,14 @@ void TAudioAnalyzer::CheckAndUpdateDevice()
     Initialize();
 }
 
+void TAudioAnalyzer::SetPaused(bool Paused)
+{
+    if (Paused == FPaused)
+        return;
+    FPaused = Paused;
+    FBackend->SetPaused(Paused);
+}
+
 void TAudioAnalyzer::Update()
 {
     if (!FInitialized)

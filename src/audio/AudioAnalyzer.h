@@ -43,6 +43,10 @@ public:
     void CheckAndUpdateDevice();
     // Fetches one FFT frame and recomputes FLevels; does nothing while idle. Allocates nothing.
     void Update();
+    // Pauses the capture while nothing reads it (its thread then sleeps), or resumes it; a
+    // capture started while paused starts paused. Tells the backend only of changes.
+    void SetPaused(bool Paused);
+    bool Paused() const { return FPaused; }
     // Returns a copy of the 64 levels.
     TAudioSpectrum GetLevels() const { return FLevels; }
     // Opens and starts one loopback device of the backend's latest list.
@@ -55,4 +59,5 @@ private:
 
     std::unique_ptr<IAudioBackend> FBackend;
     TAudioLog FLog;
+    bool FPaused = false;
 };

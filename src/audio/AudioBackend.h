@@ -38,6 +38,9 @@ public:
     virtual bool Start(std::int32_t Index) = 0;
     // Stops and frees the running capture; does nothing when none runs.
     virtual void Stop() = 0;
+    // Paused: the running capture (and any started later) delivers nothing and costs nothing
+    // until resumed; samples from before a pause are forgotten. Safe without a capture.
+    virtual void SetPaused(bool Paused) = 0;
     // Writes the AUDIO_FFT_BINS FFT magnitudes of the latest AUDIO_FFT_SIZE captured samples,
     // bin 0 first. Must not allocate: it runs on every music tick.
     virtual TAudioFetch GetFFT(std::span<float, AUDIO_FFT_BINS> Magnitudes) = 0;

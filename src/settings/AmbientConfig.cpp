@@ -1,6 +1,7 @@
 #include "settings/AmbientConfig.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <utility>
 
@@ -56,6 +57,19 @@ void WriteColor(TIniFile& ini, const char* section, const std::string& key, TCol
     ini.WriteInteger(section, key, static_cast<std::int32_t>(value));
 }
 
+// "fast" or "exact" in any case; anything else keeps Current.
+TCaptureQuality ReadCaptureQuality(const TIniFile& ini, TCaptureQuality Current)
+{
+    std::string text = ini.ReadString(kDisplay, "CaptureQuality", "");
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (text == "fast")
+        return TCaptureQuality::cqFast;
+    if (text == "exact")
+        return TCaptureQuality::cqExact;
+    return Current;
+}
+
 } // namespace
 
 TAmbientConfig::TAmbientConfig(std::string AFileName) : FFileName(std::move(AFileName))
@@ -82,6 +96,7 @@ void TAmbientConfig::ResetDefaults()
     Brightness = 1.0;
     SolidColorBrightness = 60;
     SyncMode = 1;
+    CaptureQuality = TCaptureQuality::cqFast;
     DefaultScreen = 0;
     VisualizerMode = 0;
     SectionIndex = 1;
@@ -136,6 +151,7 @@ void TAmbientConfig::LoadFrom(const TIniFile& AIni)
     SyncMode =
         std::clamp(AIni.ReadInteger(kDisplay, "SyncMode", SyncMode), kSyncModeMin, kSyncModeMax);
     DefaultScreen = AIni.ReadInteger(kDisplay, "DefaultScreen", DefaultScreen);
+    CaptureQuality = ReadCaptureQuality(AIni, CaptureQuality);
     Saturation = AIni.ReadFloat(kDisplay, "Saturation", Saturation);
     Brightness = AIni.ReadFloat(kDisplay, "Brightness", Brightness);
     SolidColorBrightness =
@@ -196,6 +212,8 @@ void TAmbientConfig::SaveTo(TIniFile& AIni) const
     AIni.WriteInteger(kLed, "Direction", static_cast<std::int32_t>(Direction));
     AIni.WriteInteger(kDisplay, "SyncMode", SyncMode);
     AIni.WriteInteger(kDisplay, "DefaultScreen", DefaultScreen);
+    AIni.WriteString(kDisplay, "CaptureQuality",
+                     CaptureQuality == TCaptureQuality::cqExact ? "exact" : "fast");
     AIni.WriteFloat(kDisplay, "Saturation", Saturation);
     AIni.WriteFloat(kDisplay, "Brightness", Brightness);
     AIni.WriteInteger(kDisplay, "SolidColorBrightness", SolidColorBrightness);

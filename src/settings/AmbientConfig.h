@@ -12,6 +12,10 @@ class TIniFile;
 // Wiring direction of the strip; stored in config.ini as its number.
 enum class TStripDirection : std::uint8_t { sdClockwise = 0, sdCounterClockwise = 1 };
 
+// How the screen is reduced: fast (one server-side pass, close to the box) or exact (the 4x4
+// box, for pictures with fine lines that shimmer). Stored as "fast" or "exact".
+enum class TCaptureQuality : std::uint8_t { cqFast = 0, cqExact = 1 };
+
 // Every persistent setting of the program and its INI file, config.ini.
 // Core modules never reach a global instance: they are handed the object they use.
 class TAmbientConfig {
@@ -51,6 +55,7 @@ public:
     double Brightness = 1.0;
     std::int32_t SolidColorBrightness = 60;
     std::int32_t SyncMode = 1;
+    TCaptureQuality CaptureQuality = TCaptureQuality::cqFast;
     std::int32_t DefaultScreen = 0;
     std::int32_t VisualizerMode = 0;
     std::int32_t SectionIndex = 1;

@@ -89,6 +89,9 @@ void TFrameLoop::Timer1Timer()
         SendHeartbeatPacket();
         CheckIsTimeOut();
         ShowDeviceStatus();
+        // The loopback capture runs only while music frames are made from it.
+        if (FAnalyzer)
+            FAnalyzer->SetPaused(FShutdownFlag || FConfig.SectionIndex != SECTION_MUSIC);
         try {
             if (FShutdownFlag) {
                 FAmb.SetColorAll(0);

@@ -92,7 +92,8 @@ public:
     // --- the tick ---
 
     // One timer tick: heartbeat, time-out, status, then the switched-off black frame or the
-    // current section's frame.
+    // current section's frame. The audio capture is paused in every tick that makes no music
+    // frame and resumed by the first one that does.
     void Timer1Timer();
     // Sends discovery (offline) or set-config (otherwise), at most about once a second.
     void SendHeartbeatPacket();

@@ -19,6 +19,8 @@ public:
     int StopCalls = 0;
     int FetchCalls = 0;
     std::int32_t Running = -1;
+    bool Paused = false;
+    int PauseChanges = 0; // calls of SetPaused that changed the state
     // Counts stops where the test can still read it after the analyser freed the backend.
     int* StopsSeen = nullptr;
 
@@ -47,6 +49,13 @@ public:
         if (StopsSeen != nullptr)
             ++*StopsSeen;
         Running = -1;
+    }
+
+    void SetPaused(bool P) override
+    {
+        if (P != Paused)
+            ++PauseChanges;
+        Paused = P;
     }
 
     TAudioFetch GetFFT(std::span<float, AUDIO_FFT_BINS> Magnitudes) override

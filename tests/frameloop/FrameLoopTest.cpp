@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "audio/AudioAnalyzer.h"
+#include "audio/FakeAudioBackend.h"
 #include "devicelink/Protocol.h"
 #include "frameloop/LoopHarness.h"
 #include "settings/AppConstants.h"
@@ -350,4 +352,38 @@ TEST(FrameLoopMusic, EachMusicTickRefreshesTheSpectrum)
     H.Config.SectionIndex = 3;
     H.TickAt(H.Clock + 1);
     EXPECT_EQ(H.SpectrumUpdates, 3);
+}
+
+// The capture runs only while music frames are made: paused by the first tick in another
+// section or with the light switched off, resumed by the first music tick (which then fetches
+// at once); the backend hears of changes only.
+TEST(FrameLoopMusic, AudioCaptureRunsOnlyWhileMusicFramesAreMade)
+{
+    auto owned = std::make_unique<TFakeAudioBackend>();
+    TFakeAudioBackend& backend = *owned;
+    backend.SetDevices({Output("Speakers"), Loopback("Monitor of Speakers")});
+    TAudioAnalyzer analyzer(std::move(owned), [](const std::string&) {});
+    ASSERT_TRUE(analyzer.Initialize());
+    TLoopHarness H(
+        {.Config = [](TAmbientConfig& C) { C.SectionIndex = 1; }, .Analyzer = &analyzer});
+    struct TStep {
+        std::int32_t Section;
+        bool SwitchedOff;
+        bool Paused;
+    };
+    const TStep steps[] = {{1, false, true},  {1, false, true}, {2, false, false},
+                           {2, false, false}, {2, true, true},  {2, false, false},
+                           {3, false, true},  {4, false, true}, {5, false, true}};
+    int fetches = backend.FetchCalls;
+    for (const TStep& step : steps) {
+        H.Config.SectionIndex = step.Section;
+        if (H.Loop->ShutdownFlag() != step.SwitchedOff)
+            H.Loop->actShutdownExecute();
+        H.TickAt(H.Clock + 100);
+        EXPECT_EQ(backend.Paused, step.Paused) << "section " << step.Section;
+        const bool fetched = backend.FetchCalls > fetches;
+        EXPECT_EQ(fetched, !step.Paused) << "section " << step.Section;
+        fetches = backend.FetchCalls;
+    }
+    EXPECT_EQ(backend.PauseChanges, 5);
 }

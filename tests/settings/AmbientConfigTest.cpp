@@ -79,6 +79,7 @@ TEST_F(AmbientConfigTest, FirstStartWritesEveryKeyWithItsDefault)
                                  "[Display]\n"
                                  "SyncMode=1\n"
                                  "DefaultScreen=0\n"
+                                 "CaptureQuality=fast\n"
                                  "Saturation=1\n"
                                  "Brightness=1\n"
                                  "SolidColorBrightness=60\n"
@@ -180,6 +181,9 @@ TEST_F(AmbientConfigTest, LoadAppliesClampsRangesAndNumberRules)
     const Field top = [](const TAmbientConfig& c) { return c.LEDCountTop; };
     const Field bottom = [](const TAmbientConfig& c) { return c.LEDCountBottom; };
     const Field section = [](const TAmbientConfig& c) { return c.SectionIndex; };
+    const Field quality = [](const TAmbientConfig& c) {
+        return static_cast<int>(c.CaptureQuality);
+    };
     struct Case {
         const char* section;
         const char* key;
@@ -218,6 +222,9 @@ TEST_F(AmbientConfigTest, LoadAppliesClampsRangesAndNumberRules)
         {"Display", "SectionIndex", "99999", section, 1},
         {"Display", "SectionIndex", "-2147483648", section, 1},
         {"Display", "SectionIndex", "5", section, 5},
+        {"Display", "CaptureQuality", "Exact", quality, 1},
+        {"Display", "CaptureQuality", "fast", quality, 0},
+        {"Display", "CaptureQuality", "sharp", quality, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);

@@ -12,6 +12,8 @@ bool TNullAudioBackend::Start(std::int32_t)
 
 void TNullAudioBackend::Stop() {}
 
+void TNullAudioBackend::SetPaused(bool) {}
+
 TAudioFetch TNullAudioBackend::GetFFT(std::span<float, AUDIO_FFT_BINS>)
 {
     return TAudioFetch::afLost;

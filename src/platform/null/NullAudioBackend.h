@@ -11,6 +11,8 @@ public:
     bool Start(std::int32_t Index) override;
     // Nothing runs, so nothing to stop.
     void Stop() override;
+    // Nothing runs, so nothing to pause.
+    void SetPaused(bool Paused) override;
     // Always lost: no capture ever ran.
     TAudioFetch GetFFT(std::span<float, AUDIO_FFT_BINS> Magnitudes) override;
 };

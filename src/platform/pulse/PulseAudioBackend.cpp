@@ -118,6 +118,8 @@ struct TPulseAudioBackend::TImpl {
     // Capture: Channels is set before the stream connects; Lost is set on the mainloop thread.
     std::uint32_t Channels = 0;
     std::atomic<bool> Lost{false};
+    std::atomic<std::uint64_t> Frames{0};
+    bool Paused = false; // UI thread
     TMonoSampleRing Ring;
     TSpectrumFft Fft;
     std::array<float, AUDIO_FFT_SIZE> Samples{};
@@ -364,9 +366,11 @@ struct TPulseAudioBackend::TImpl {
                     std::size_t bytes = 0;
                     if (pa_stream_peek(S, &data, &bytes) < 0 || bytes == 0)
                         break;
-                    if (data != nullptr) // null: a hole in the stream, nothing to read
+                    if (data != nullptr) { // null: a hole in the stream, nothing to read
                         self->Ring.Push(static_cast<const float*>(data), bytes / frameBytes,
                                         self->Channels);
+                        self->Frames += bytes / frameBytes;
+                    }
                     pa_stream_drop(S);
                 }
             },
@@ -381,8 +385,8 @@ struct TPulseAudioBackend::TImpl {
         // Latency adjustment makes the server deliver each fragment as it fills instead of in
         // late bursts; not moving keeps a capture from drifting to some other source (such as a
         // microphone) when its sink goes away: the stream ends instead.
-        const auto flags =
-            static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | (Paused ? PA_STREAM_START_CORKED : 0));
         if (pa_stream_connect_record(Stream.get(), monitor.Name.c_str(), &attr, flags) < 0) {
             Stream.reset();
             return false;
@@ -407,6 +411,25 @@ struct TPulseAudioBackend::TImpl {
             return;
         TLoopLock lock(Loop.get());
         Stream.reset();
+    }
+
+    void SetPaused(bool P)
+    {
+        Paused = P;
+        if (Stream) {
+            TLoopLock lock(Loop.get());
+            if (pa_stream_get_state(Stream.get()) == PA_STREAM_READY) {
+                const TOperation cork(pa_stream_cork(
+                    Stream.get(), P ? 1 : 0,
+                    [](pa_stream*, int, void* User) { static_cast<TImpl*>(User)->Signal(); },
+                    this));
+                // Once acknowledged, nothing sent before the cork is still on its way.
+                if (cork)
+                    WaitFor(
+                        [&] { return pa_operation_get_state(cork.get()) != PA_OPERATION_RUNNING; });
+            }
+        }
+        Ring.Clear();
     }
 
     TAudioFetch GetFFT(std::span<float, AUDIO_FFT_BINS> Magnitudes)
@@ -436,6 +459,16 @@ bool TPulseAudioBackend::Start(std::int32_t Index)
 void TPulseAudioBackend::Stop()
 {
     FImpl->Stop();
+}
+
+void TPulseAudioBackend::SetPaused(bool Paused)
+{
+    FImpl->SetPaused(Paused);
+}
+
+std::uint64_t TPulseAudioBackend::FramesReceived() const
+{
+    return FImpl->Frames;
 }
 
 TAudioFetch TPulseAudioBackend::GetFFT(std::span<float, AUDIO_FFT_BINS> Magnitudes)

@@ -2,6 +2,7 @@
 
 #include "audio/AudioBackend.h"
 
+#include <cstdint>
 #include <memory>
 
 // Loopback capture through the PulseAudio client library (PipeWire desktops serve it through
@@ -26,6 +27,13 @@ public:
     bool Start(std::int32_t Index) override;
     // Disconnects the capture stream.
     void Stop() override;
+    // Corks the stream (the server stops sending and our mainloop thread sleeps in poll) or
+    // uncorks it, waiting a short bound for the server's acknowledgement; empties the sample
+    // ring either way. A stream started while paused starts corked.
+    void SetPaused(bool Paused) override;
+    // Frames of audio received since this backend was made (all channels of one instant count
+    // once); for tests and diagnostics.
+    std::uint64_t FramesReceived() const;
     // Hann-windowed FFT of the latest 2048 mono samples; afLost once the stream or the
     // connection has died.
     TAudioFetch GetFFT(std::span<float, AUDIO_FFT_BINS> Magnitudes) override;

@@ -203,3 +203,35 @@ void ReduceToImage(const TBgrxView& Source, TReducedImage& Image)
     else
         StretchBox(Source, Image);
 }
+
+void CopyBgrx(const TBgrxView& Source, TReducedImage& Image)
+{
+    CheckViews(Source, Image);
+    if (Image.Width != Source.Width || Image.Height != Source.Height)
+        throw std::invalid_argument("screen image: copy target of another size");
+    for (std::int32_t y = 0; y < Image.Height; ++y) {
+        const std::uint8_t* src = Source.Data + static_cast<std::size_t>(y) * Source.Stride;
+        std::uint8_t* dst = Image.Row(y);
+        std::int32_t x = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Four pixels at a time: two words of two BGRX pixels each become 12 bytes.
+            constexpr std::uint64_t Low = 0x0000000000FFFFFFull;
+            constexpr std::uint64_t High = 0x0000FFFFFF000000ull;
+            for (; x + 4 <= Image.Width; x += 4, src += 16, dst += 12) {
+                const std::uint64_t a = Load64(src);
+                const std::uint64_t b = Load64(src + 8);
+                const std::uint64_t a6 = (a & Low) | ((a >> 8) & High);
+                const std::uint64_t b6 = (b & Low) | ((b >> 8) & High);
+                const std::uint64_t first = a6 | (b6 << 48);
+                const auto rest = static_cast<std::uint32_t>(b6 >> 16);
+                std::memcpy(dst, &first, sizeof first);
+                std::memcpy(dst + 8, &rest, sizeof rest);
+            }
+        }
+        for (; x < Image.Width; ++x, src += 4, dst += 3) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+    }
+}

@@ -35,3 +35,7 @@ void StretchBox(const TBgrxView& Source, TReducedImage& Image);
 
 // ReduceBox4 when Image is a quarter of Source, StretchBox otherwise.
 void ReduceToImage(const TBgrxView& Source, TReducedImage& Image);
+
+// Copies Source pixel for pixel into Image (same size) dropping the unused byte. Throws
+// std::invalid_argument when the sizes differ.
+void CopyBgrx(const TBgrxView& Source, TReducedImage& Image);

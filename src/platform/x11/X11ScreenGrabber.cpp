@@ -7,24 +7,16 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <utility>
 
 #include "platform/x11/BoxReduction.h"
+#include "platform/x11/RenderScaler.h"
+#include "platform/x11/XcbHandles.h"
 
 namespace {
-
-struct TConnectionDeleter {
-    void operator()(xcb_connection_t* c) const noexcept { xcb_disconnect(c); }
-};
-using TConnection = std::unique_ptr<xcb_connection_t, TConnectionDeleter>;
-
-// xcb hands out replies and errors allocated with malloc.
-struct TFreeDeleter {
-    void operator()(void* p) const noexcept { std::free(p); }
-};
-template <class T> using TReply = std::unique_ptr<T, TFreeDeleter>;
 
 // One System V shared-memory segment attached to the server and to us; move-only.
 class TShmSegment {
@@ -158,9 +150,18 @@ bool FitsRequest(const TMonitorRect& M)
 constexpr std::size_t StripeBytes = 2u << 20;
 constexpr int StripeSlots = 3;
 
+// Outcome of a grab scaled on the server.
+enum class TScaledGrab : std::uint8_t {
+    sgDone = 0,      // Image holds the new picture
+    sgRefused = 1,   // the rectangle is off the screen, or the fetch failed; Image untouched
+    sgNoScaling = 2, // the server refused the scaling itself: reduce on the CPU from now on
+};
+
 struct TX11ScreenGrabber::TImpl {
-    TConnection Conn; // declared first: the segment detaches through it
+    TXcbConnection Conn; // declared first: the segment and the scaler's resources go through it
     TShmSegment Shm;
+    std::unique_ptr<TRenderScaler> Scaler; // null: reduce on the CPU
+    TCaptureQuality Quality = TCaptureQuality::cqFast;
     xcb_window_t Root = 0;
     bool FormatOk = false;
     bool UseShm = false;
@@ -181,10 +182,12 @@ struct TX11ScreenGrabber::TImpl {
     }
 
     xcb_shm_get_image_cookie_t RequestStripe(std::int16_t X, std::int16_t Y, std::uint16_t W,
-                                             std::uint16_t H, std::size_t Offset)
+                                             std::uint16_t H, std::size_t Offset,
+                                             xcb_drawable_t From = 0)
     {
-        return xcb_shm_get_image(Conn.get(), Root, X, Y, W, H, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                 Shm.Seg(), static_cast<std::uint32_t>(Offset));
+        return xcb_shm_get_image(Conn.get(), From != 0 ? From : Root, X, Y, W, H, ~0u,
+                                 XCB_IMAGE_FORMAT_Z_PIXMAP, Shm.Seg(),
+                                 static_cast<std::uint32_t>(Offset));
     }
 
     // Waits for a stripe; true when the server filled it.
@@ -251,6 +254,53 @@ struct TX11ScreenGrabber::TImpl {
         return ok;
     }
 
+    // Scales Monitor onto Image on the server (Exact: two box passes, Monitor 4x the image)
+    // and fetches the result. Image is written only once the rectangle is known to be on the
+    // screen and the server has scaled and delivered it.
+    TScaledGrab GrabScaled(const TMonitorRect& Monitor, bool Exact, TReducedImage& Image)
+    {
+        xcb_connection_t* c = Conn.get();
+        const auto w = static_cast<std::uint16_t>(Image.Width);
+        const auto h = static_cast<std::uint16_t>(Image.Height);
+        const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
+        const xcb_get_geometry_cookie_t geometry = xcb_get_geometry(c, Root);
+        TRenderScaler::TQueued queued;
+        if (!Scaler->Queue(Monitor, w, h, Exact, queued)) {
+            xcb_discard_reply(c, geometry.sequence);
+            return TScaledGrab::sgNoScaling;
+        }
+        const bool shm = UseShm && EnsureShm(bytes);
+        xcb_shm_get_image_cookie_t shmCookie{};
+        xcb_get_image_cookie_t plainCookie{};
+        if (shm)
+            shmCookie = RequestStripe(0, 0, w, h, 0, queued.Target);
+        else
+            plainCookie =
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, queued.Target, 0, 0, w, h, ~0u);
+
+        const bool onScreen =
+            OnScreen(geometry, Monitor.Left, Monitor.Top, Monitor.Width, Monitor.Height);
+        const std::uint8_t* data = nullptr;
+        TReply<xcb_get_image_reply_t> plain;
+        if (shm) {
+            if (StripeArrived(shmCookie, bytes))
+                data = Shm.Data();
+        } else {
+            xcb_generic_error_t* rawErr = nullptr;
+            plain.reset(xcb_get_image_reply(c, plainCookie, &rawErr));
+            TReply<xcb_generic_error_t> err(rawErr);
+            const int length = plain && !err ? xcb_get_image_data_length(plain.get()) : -1;
+            if (length >= 0 && static_cast<std::size_t>(length) >= bytes)
+                data = xcb_get_image_data(plain.get());
+        }
+        if (!Scaler->Succeeded(queued))
+            return onScreen ? TScaledGrab::sgNoScaling : TScaledGrab::sgRefused;
+        if (!onScreen || data == nullptr)
+            return TScaledGrab::sgRefused;
+        CopyBgrx(TBgrxView{data, w, h, static_cast<std::size_t>(w) * 4}, Image);
+        return TScaledGrab::sgDone;
+    }
+
     // The whole W x H rectangle into shared memory in one piece; nullptr on failure.
     const std::uint8_t* GrabWholeShm(std::int16_t X, std::int16_t Y, std::uint16_t W,
                                      std::uint16_t H)
@@ -269,10 +319,12 @@ TX11ScreenGrabber::TX11ScreenGrabber(TX11ScreenGrabber&&) noexcept = default;
 TX11ScreenGrabber& TX11ScreenGrabber::operator=(TX11ScreenGrabber&&) noexcept = default;
 TX11ScreenGrabber::~TX11ScreenGrabber() = default;
 
-std::unique_ptr<TX11ScreenGrabber> TX11ScreenGrabber::Open(const std::string& DisplayName)
+std::unique_ptr<TX11ScreenGrabber> TX11ScreenGrabber::Open(const std::string& DisplayName,
+                                                           TX11GrabberOptions Options)
 {
     int screenNum = 0;
-    TConnection conn(xcb_connect(DisplayName.empty() ? nullptr : DisplayName.c_str(), &screenNum));
+    TXcbConnection conn(
+        xcb_connect(DisplayName.empty() ? nullptr : DisplayName.c_str(), &screenNum));
     if (!conn || xcb_connection_has_error(conn.get()))
         return nullptr;
     const xcb_setup_t* setup = xcb_get_setup(conn.get());
@@ -291,6 +343,9 @@ std::unique_ptr<TX11ScreenGrabber> TX11ScreenGrabber::Open(const std::string& Di
         impl->Shm = TShmSegment::Create(conn.get(), 4096);
         impl->UseShm = impl->Shm.Valid();
     }
+    impl->Quality = Options.Quality;
+    if (impl->FormatOk && !Options.ForceCpu)
+        impl->Scaler = TRenderScaler::Create(conn.get(), impl->Root, it.data->root_visual);
     impl->Conn = std::move(conn);
     return std::unique_ptr<TX11ScreenGrabber>(new TX11ScreenGrabber(std::move(impl)));
 }
@@ -305,13 +360,58 @@ bool TX11ScreenGrabber::UsesSharedMemory() const
     return FImpl && FImpl->UseShm;
 }
 
+TX11CaptureWay TX11ScreenGrabber::Way() const
+{
+    if (!FImpl || !FImpl->Scaler)
+        return TX11CaptureWay::cwCpuBox;
+    return FImpl->Quality == TCaptureQuality::cqExact ? TX11CaptureWay::cwServerExact
+                                                      : TX11CaptureWay::cwServerFast;
+}
+
+const char* DescribeCaptureWay(TX11CaptureWay Way)
+{
+    switch (Way) {
+    case TX11CaptureWay::cwServerFast:
+        return "screen capture: scaled to a quarter on the X server (RENDER, fast)";
+    case TX11CaptureWay::cwServerExact:
+        return "screen capture: scaled to a quarter on the X server (RENDER, exact 4x4 box in "
+               "two passes)";
+    case TX11CaptureWay::cwCpuBox:
+        return "screen capture: whole screen fetched, 4x4 box on the CPU (RENDER not used)";
+    }
+    return "screen capture: unknown way";
+}
+
 bool TX11ScreenGrabber::Grab(const TMonitorRect& Monitor, TReducedImage& Image)
 {
     if (!Available() || !FitsRequest(Monitor) || Image.Width <= 0 || Image.Height <= 0 ||
+        Image.Width > 0xFFFF || Image.Height > 0xFFFF ||
         Image.Pixels.size() != static_cast<std::size_t>(Image.Width) * Image.Height * 3)
         return false;
     // A quarter-size image needs only the whole 4x4 blocks of the monitor.
     const bool quarter = Image.Width == Monitor.Width / 4 && Image.Height == Monitor.Height / 4;
+    const bool exact = FImpl->Quality == TCaptureQuality::cqExact;
+    // The exact way scales on the server only by a quarter; other sizes are stretched on the
+    // CPU. Scale factors must fit the server's 16.16 fixed-point transform.
+    if (FImpl->Scaler && (quarter || !exact) && Monitor.Width / Image.Width < 0x7FFF &&
+        Monitor.Height / Image.Height < 0x7FFF) {
+        const TMonitorRect source =
+            quarter ? TMonitorRect{Monitor.Left, Monitor.Top, Image.Width * 4, Image.Height * 4}
+                    : Monitor;
+        switch (FImpl->GrabScaled(source, exact, Image)) {
+        case TScaledGrab::sgDone:
+            return true;
+        case TScaledGrab::sgRefused:
+            return false;
+        case TScaledGrab::sgNoScaling:
+            if (!FImpl->Alive())
+                return false;
+            FImpl->Scaler.reset();
+            std::fprintf(stderr, "halovane: the X server refused to scale; %s\n",
+                         DescribeCaptureWay(TX11CaptureWay::cwCpuBox));
+            break; // this grab and the later ones on the CPU
+        }
+    }
     const auto w = static_cast<std::uint16_t>(quarter ? Image.Width * 4 : Monitor.Width);
     const auto h = static_cast<std::uint16_t>(quarter ? Image.Height * 4 : Monitor.Height);
     const auto x = static_cast<std::int16_t>(Monitor.Left);

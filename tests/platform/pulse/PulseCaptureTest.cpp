@@ -122,6 +122,49 @@ TEST_F(PulseCapture, ServerGoingAwayMakesTheAnalyserIdleUntilItReturns)
     EXPECT_EQ(analyzer->FCurrentDeviceName, "Null Output (test_sink)");
 }
 
+// Waits up to Limit for the backend to have received more than Frames frames; how long it took,
+// or Limit when nothing came.
+Clock::duration TimeUntilFramesPass(const TPulseAudioBackend& Backend, std::uint64_t Frames,
+                                    Clock::duration Limit)
+{
+    const auto start = Clock::now();
+    while (Backend.FramesReceived() <= Frames && Clock::now() - start < Limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return Backend.FramesReceived() > Frames ? Clock::now() - start : Limit;
+}
+
+TEST_F(PulseCapture, PausedCaptureReceivesNothingUntilResumed)
+{
+    Server.Play(Server.MakeTone(1000, 8));
+    auto owned = std::make_unique<TPulseAudioBackend>();
+    const TPulseAudioBackend& backend = *owned;
+    TAudioAnalyzer analyzer(std::move(owned));
+    ASSERT_TRUE(analyzer.Initialize());
+    ASSERT_LT(TimeUntilFramesPass(backend, 0, std::chrono::seconds(3)), std::chrono::seconds(3));
+
+    // Paused, and also a capture started anew while paused: not one frame arrives. Resumed:
+    // frames come again well within a music tick (100 ms) plus one 50 ms fragment.
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "started while paused" : "paused while running");
+        analyzer.SetPaused(true);
+        if (restart) {
+            analyzer.Finalize();
+            ASSERT_TRUE(analyzer.Initialize());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::uint64_t frames = backend.FramesReceived();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_EQ(backend.FramesReceived(), frames);
+        analyzer.Update(); // the samples from before the pause are gone: silence
+        EXPECT_EQ(*std::max_element(analyzer.FFTData.begin(), analyzer.FFTData.end()), 0.0f);
+
+        analyzer.SetPaused(false);
+        EXPECT_LT(TimeUntilFramesPass(backend, frames, std::chrono::seconds(2)),
+                  std::chrono::milliseconds(250));
+    }
+    EXPECT_EQ(SettledLoudestBand(analyzer), BandOf(1000));
+}
+
 TEST(PulseNoServer, InitializeFailsAtOnceWithoutAServer)
 {
     TPrivatePulseServer notStarted; // points this process at a socket nobody serves

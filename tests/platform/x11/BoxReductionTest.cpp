@@ -185,3 +185,22 @@ TEST(BoxReduction, RejectsMismatchedSizes)
     EXPECT_THROW(ReduceToImage(TBgrxView{nullptr, 16, 16, 64}, ok), std::invalid_argument);
     EXPECT_THROW(ReduceToImage(TBgrxView{pic.Bytes.data(), 16, 16, 32}, ok), std::invalid_argument);
 }
+
+// The copy of a server-scaled image drops the unused byte of every pixel, for widths around
+// the four-pixel steps of the word-wise copy and rows with spare bytes at their end.
+TEST(BoxReduction, CopyKeepsBlueGreenRedOfEveryPixel)
+{
+    for (std::int32_t w = 1; w <= 9; ++w) {
+        const TBgrxPicture p(w, 3, static_cast<std::size_t>(w % 3) * 4, 40u + w);
+        TReducedImage img = MakeImage(w, 3);
+        CopyBgrx(p.View(), img);
+        for (std::int32_t y = 0; y < 3; ++y)
+            for (std::int32_t x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(img.Row(y)[x * 3 + c],
+                              p.Bytes[static_cast<std::size_t>(y) * p.Stride + x * 4 + c])
+                        << "width " << w << " pixel " << x << "," << y << " channel " << c;
+    }
+    TReducedImage other = MakeImage(4, 3);
+    EXPECT_THROW(CopyBgrx(TBgrxPicture(5, 3, 0, 1).View(), other), std::invalid_argument);
+}

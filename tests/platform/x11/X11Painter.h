@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "settings/Color.h"
 
@@ -18,6 +19,10 @@ public:
 
     // Fills the rectangle with Color (0x00BBGGRR) and waits until the server has drawn it.
     void Fill(std::int32_t X, std::int32_t Y, std::int32_t W, std::int32_t H, TColor Color);
+    // Puts a W x H picture at (X, Y): Bgrx holds W * H pixels of four bytes (blue, green, red,
+    // unused), rows from the top. Waits until the server has drawn it.
+    void Put(std::int32_t X, std::int32_t Y, std::int32_t W, std::int32_t H,
+             const std::vector<std::uint8_t>& Bgrx);
 
 private:
     struct TImpl;

@@ -20,6 +20,8 @@ public:
 
     // The display name for clients, such as ":412".
     const std::string& Display() const { return FDisplay; }
+    // The server's process id (for measurements); -1 once stopped.
+    pid_t Pid() const { return FPid; }
     // Whether the server still runs (it has neither ended by itself nor been stopped).
     bool Running() noexcept;
     // Terminates the server and waits for it; later calls do nothing.
