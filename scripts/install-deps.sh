@@ -10,7 +10,7 @@ BUILD_PKGS=(
   libxcb1-dev libxcb-shm0-dev libxcb-image0-dev libxcb-keysyms1-dev libxcb-randr0-dev
   libxcb-xtest0-dev libxkbcommon-dev
   libpulse-dev libkissfft-dev
-  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libavahi-client-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   librsvg2-bin dpkg-dev file
@@ -19,6 +19,7 @@ TEST_PKGS=(
   xvfb xauth x11-utils x11-xserver-utils xdotool trayer imagemagick fonts-noto-cjk
   pulseaudio pulseaudio-utils sox python3 openssl iproute2 procps ola
   desktop-file-utils appstream
+  avahi-daemon avahi-utils dbus-daemon
 )
 
 missing=()
