@@ -11,7 +11,7 @@ BUILD_PKGS=(
   libxcb-render0-dev
   libxcb-xtest0-dev libxkbcommon-dev
   libpulse-dev libkissfft-dev
-  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libavahi-client-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   librsvg2-bin dpkg-dev file
@@ -20,6 +20,7 @@ TEST_PKGS=(
   xvfb xauth x11-utils x11-xserver-utils xdotool trayer imagemagick fonts-noto-cjk
   pulseaudio pulseaudio-utils sox python3 openssl iproute2 procps ola
   desktop-file-utils appstream strace
+  avahi-daemon avahi-utils dbus-daemon
 )
 
 missing=()

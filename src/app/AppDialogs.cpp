@@ -3,6 +3,7 @@
 #include "dialogs/FrmBindDevice.h"
 #include "dialogs/FrmConfig.h"
 #include "dialogs/UpdateProgressForm.h"
+#include "platform/linux/AvahiControllerFinder.h"
 #include "platform/linux/WledInfoHttp.h"
 
 std::unique_ptr<QDialog> MakeBindDeviceDialog(QWidget* Parent, TAmbientConfig& Config,
@@ -10,6 +11,7 @@ std::unique_ptr<QDialog> MakeBindDeviceDialog(QWidget* Parent, TAmbientConfig& C
 {
     auto Wizard = std::make_unique<TfrmBindDevice>(Config, Firewall, Parent);
     Wizard->MakeWledInfo = [] { return std::make_unique<TWledInfoHttp>(); };
+    Wizard->MakeControllerFinder = [] { return std::make_unique<TAvahiControllerFinder>(); };
     return Wizard;
 }
 

@@ -6,7 +6,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -26,8 +28,9 @@ constexpr TOutputProtocol PROTOCOLS[] = {TOutputProtocol::opWled, TOutputProtoco
 
 } // namespace
 
-TfrmAddController::TfrmAddController(TWledInfoMaker MakeWledInfo, QWidget* Parent)
-    : QDialog(Parent), FMakeWledInfo(std::move(MakeWledInfo))
+TfrmAddController::TfrmAddController(TWledInfoMaker MakeWledInfo, TControllerFinderMaker MakeFinder,
+                                     QWidget* Parent)
+    : QDialog(Parent), FMakeWledInfo(std::move(MakeWledInfo)), FMakeFinder(std::move(MakeFinder))
 {
     setObjectName(QStringLiteral("frmAddController"));
     setWindowTitle(Tr("Msg.OtherControllerTitle", "添加其他控制器"));
@@ -37,6 +40,22 @@ TfrmAddController::TfrmAddController(TWledInfoMaker MakeWledInfo, QWidget* Paren
     cbbProtocol->setObjectName(QStringLiteral("cbbProtocol"));
     cbbProtocol->addItems({QStringLiteral("WLED"), QStringLiteral("DDP"), QStringLiteral("E1.31")});
     Form->addRow(Tr("Msg.OutputProtocol", "协议："), cbbProtocol);
+
+    lblFound = new QLabel(this);
+    lblFound->setObjectName(QStringLiteral("lblFound"));
+    Form->addRow(lblFound);
+    lstFound = new QListWidget(this);
+    lstFound->setObjectName(QStringLiteral("lstFound"));
+    lstFound->setFixedHeight(90);
+    Form->addRow(lstFound);
+    const auto Pick = [this](int Row) {
+        if (Row >= 0 && Row < static_cast<int>(FShown.size()))
+            edtAddress->setText(QString::fromStdString(FShown[Row].Address));
+    };
+    connect(lstFound, &QListWidget::currentRowChanged, this, Pick);
+    // A click on the row already chosen picks it again after the address was edited.
+    connect(lstFound, &QListWidget::itemClicked, this,
+            [this, Pick](QListWidgetItem* Item) { Pick(lstFound->row(Item)); });
 
     edtAddress = new QLineEdit(this);
     edtAddress->setObjectName(QStringLiteral("edtAddress"));
@@ -74,8 +93,13 @@ TfrmAddController::TfrmAddController(TWledInfoMaker MakeWledInfo, QWidget* Paren
     tmrWled = new QTimer(this);
     tmrWled->setInterval(200);
     connect(tmrWled, &QTimer::timeout, this, &TfrmAddController::PollWled);
+    tmrFinder = new QTimer(this);
+    tmrFinder->setInterval(500);
+    connect(tmrFinder, &QTimer::timeout, this, &TfrmAddController::PollFinder);
     connect(cbbProtocol, &QComboBox::currentIndexChanged, this, &TfrmAddController::TargetChanged);
+    connect(cbbProtocol, &QComboBox::currentIndexChanged, this, &TfrmAddController::FinderChanged);
     connect(edtAddress, &QLineEdit::textChanged, this, &TfrmAddController::TargetChanged);
+    FinderChanged();
 }
 
 TfrmAddController::~TfrmAddController() = default;
@@ -117,6 +141,45 @@ void TfrmAddController::PollWled()
     }
 }
 
+void TfrmAddController::FinderChanged()
+{
+    const bool Wled = PROTOCOLS[cbbProtocol->currentIndex()] == TOutputProtocol::opWled;
+    if (Wled && FMakeFinder && !FFinder) {
+        FFinder = FMakeFinder();
+        tmrFinder->start();
+        PollFinder();
+    } else if (!Wled && FFinder) {
+        tmrFinder->stop();
+        FFinder.reset();
+    }
+    lblFound->setVisible(FFinder != nullptr);
+    lstFound->setVisible(FFinder != nullptr);
+}
+
+void TfrmAddController::PollFinder()
+{
+    if (!FFinder)
+        return;
+    std::vector<TFoundController> List = ListFoundControllers(FFinder->Found());
+    lblFound->setText(List.empty() && !FFinder->Searching()
+                          ? Tr("Msg.WledFinderOff", "无法在网络上查找 WLED（mDNS 不可用）")
+                          : Tr("Msg.WledFound", "在网络上找到的 WLED："));
+    if (List == FShown)
+        return;
+    // Rebuilt without a pick: the row the user chose stays chosen when it is still there.
+    const int Row = lstFound->currentRow();
+    const std::string Picked = Row >= 0 ? FShown[Row].Name : std::string();
+    const QSignalBlocker Quiet(lstFound);
+    lstFound->clear();
+    FShown = std::move(List);
+    for (std::size_t i = 0; i < FShown.size(); ++i) {
+        lstFound->addItem(QString::fromStdString(FShown[i].Name) + QStringLiteral("  (") +
+                          QString::fromStdString(FShown[i].Address) + QStringLiteral(")"));
+        if (!Picked.empty() && FShown[i].Name == Picked)
+            lstFound->setCurrentRow(static_cast<int>(i));
+    }
+}
+
 void TfrmAddController::OkClick()
 {
     const auto Address = ReadDottedAddress(edtAddress->text().toStdString());
@@ -132,5 +195,7 @@ void TfrmAddController::OkClick()
         B.Counts[i] = edtCounts[i]->value();
     FBinding = B;
     FWatcher.reset();
+    tmrFinder->stop();
+    FFinder.reset();
     accept();
 }

@@ -298,7 +298,7 @@ void TfrmBindDevice::btnOtherControllerClick()
     if (AskOtherController) {
         Binding = AskOtherController(this);
     } else {
-        TfrmAddController Ask(MakeWledInfo, this);
+        TfrmAddController Ask(MakeWledInfo, MakeControllerFinder, this);
         if (Ask.exec() == QDialog::Accepted)
             Binding = Ask.Binding();
     }

@@ -55,6 +55,9 @@ public:
     // Reads a WLED controller's information page for the add-controller dialog (empty: no
     // LED count is proposed).
     TWledInfoMaker MakeWledInfo;
+    // Looks for WLED controllers on the network for the add-controller dialog (empty: none
+    // are listed).
+    TControllerFinderMaker MakeControllerFinder;
     // Asks for a streaming controller; empty: the add-controller dialog. Tests replace it.
     std::function<std::optional<TStreamBinding>(QWidget* Parent)> AskOtherController;
 

@@ -1,6 +1,7 @@
 #include "dialogs/StreamBinding.h"
 
 #include <algorithm>
+#include <set>
 
 #include "devicelink/LocalAddresses.h"
 #include "settings/AmbientConfig.h"
@@ -35,6 +36,25 @@ std::optional<std::string> ReadDottedAddress(const std::string& Text)
     if (!ParseDottedIPv4(Trimmed, Unused))
         return std::nullopt;
     return Trimmed;
+}
+
+std::vector<TFoundController> ListFoundControllers(const std::vector<TFoundController>& Found)
+{
+    // mDNS names compare without regard to ASCII case.
+    const auto Lower = [](std::string Text) {
+        for (char& Ch : Text)
+            if (Ch >= 'A' && Ch <= 'Z')
+                Ch = static_cast<char>(Ch - 'A' + 'a');
+        return Text;
+    };
+    std::vector<TFoundController> List;
+    std::set<std::string> Names;
+    for (const TFoundController& C : Found)
+        if (ReadDottedAddress(C.Address) && Names.insert(Lower(C.Name)).second)
+            List.push_back(C);
+    std::sort(List.begin(), List.end(),
+              [&](const auto& A, const auto& B) { return Lower(A.Name) < Lower(B.Name); });
+    return List;
 }
 
 void ApplyStreamBinding(TAmbientConfig& Config, const TStreamBinding& Binding)

@@ -12,9 +12,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -425,6 +427,27 @@ public:
     }
 };
 
+// What the fake finders report, and how many of them are alive. UI thread only.
+struct TFinderState {
+    std::vector<TFoundController> Found;
+    bool Searching = true;
+    int Alive = 0;
+};
+
+class TFakeFinder final : public IControllerFinder {
+public:
+    explicit TFakeFinder(std::shared_ptr<TFinderState> State) : FState(std::move(State))
+    {
+        ++FState->Alive;
+    }
+    ~TFakeFinder() override { --FState->Alive; }
+    std::vector<TFoundController> Found() const override { return FState->Found; }
+    bool Searching() const override { return FState->Searching; }
+
+private:
+    std::shared_ptr<TFinderState> FState;
+};
+
 } // namespace
 
 TEST(FrmAddController, ProposesTheWledLedCountAndRefusesABadAddress)
@@ -452,4 +475,44 @@ TEST(FrmAddController, ProposesTheWledLedCountAndRefusesABadAddress)
     EXPECT_EQ(Ask.Binding()->Protocol, TOutputProtocol::opWled);
     EXPECT_EQ(Ask.Binding()->Host, "10.0.0.8");
     EXPECT_EQ(Ask.Binding()->Counts, (std::array<std::int32_t, 4>{11, 30, 11, 19}));
+}
+
+TEST(FrmAddController, ListsFoundWledControllersAndFillsThePickedAddress)
+{
+    auto State = std::make_shared<TFinderState>();
+    TfrmAddController Ask([] { return std::make_unique<TFakeWledInfo>(); },
+                          [State] { return std::make_unique<TFakeFinder>(State); });
+    auto* List = Ask.findChild<QListWidget*>(QStringLiteral("lstFound"));
+    auto* Label = Ask.findChild<QLabel*>(QStringLiteral("lblFound"));
+    auto* Address = Ask.findChild<QLineEdit*>(QStringLiteral("edtAddress"));
+    auto* Protocol = Ask.findChild<QComboBox*>(QStringLiteral("cbbProtocol"));
+    auto* Left = Ask.findChild<QSpinBox*>(QStringLiteral("edtLeft"));
+    ASSERT_TRUE(List && Label && Address && Protocol && Left);
+    EXPECT_EQ(State->Alive, 1) << "WLED is chosen first: looking starts at once";
+    EXPECT_FALSE(List->isHidden());
+
+    State->Found = {
+        {"Desk strip", "10.0.0.7", 80}, {"Desk strip", "10.0.1.7", 80}, {"Attic", "10.0.0.9", 80}};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List->count() == 2; }, 3000));
+    EXPECT_EQ(List->item(0)->text(), QStringLiteral("Attic  (10.0.0.9)"));
+    List->setCurrentRow(1);
+    EXPECT_EQ(Address->text(), QStringLiteral("10.0.0.7"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Left->value() == 11; }, 3000))
+        << "the picked controller's LED count is proposed";
+
+    State->Found.pop_back(); // the attic leaves; the pick stays
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List->count() == 1; }, 3000));
+    EXPECT_EQ(List->currentRow(), 0);
+    EXPECT_EQ(Address->text(), QStringLiteral("10.0.0.7"));
+
+    Protocol->setCurrentIndex(1); // DDP: no looking
+    EXPECT_EQ(State->Alive, 0);
+    EXPECT_TRUE(List->isHidden());
+
+    State->Found.clear();
+    State->Searching = false;
+    Protocol->setCurrentIndex(0);
+    EXPECT_EQ(State->Alive, 1);
+    EXPECT_EQ(Label->text(), QStringLiteral("无法在网络上查找 WLED（mDNS 不可用）"));
+    EXPECT_EQ(List->count(), 0);
 }

@@ -69,4 +69,21 @@ TEST(StreamBinding, WritesProtocolAddressAndLayoutAndSaves)
     EXPECT_FALSE(Config.HasLedLayoutFromDevice);
 }
 
+TEST(StreamBinding, ListsFoundControllersOncePerNameSortedWithUsableAddressesOnly)
+{
+    const std::vector<TFoundController> Found = {
+        {"Shelf", "fe80::1", 80},       // no IPv4 address: nothing to type
+        {"Desk strip", "10.0.0.5", 80}, // seen on the wired interface
+        {"Desk strip", "10.0.1.5", 80}, // ... and on Wi-Fi: one controller
+        {"DESK STRIP", "10.0.2.5", 80}, // the same name to mDNS
+        {"Shelf", "10.0.0.6", 80},      {"attic", "10.0.0.7", 8080},
+    };
+    EXPECT_EQ(ListFoundControllers(Found), (std::vector<TFoundController>{
+                                               {"attic", "10.0.0.7", 8080},
+                                               {"Desk strip", "10.0.0.5", 80},
+                                               {"Shelf", "10.0.0.6", 80},
+                                           }));
+    EXPECT_TRUE(ListFoundControllers(TNullControllerFinder().Found()).empty());
+}
+
 } // namespace

@@ -74,7 +74,7 @@ TEST(TranslationTable, HasEveryRowInTableOrder)
     // errors of the start, Msg.LastInstallFailed and Msg.UpdateViaPackageManager (the update
     // workflow's), and the texts of the streaming controllers and of adding one in the
     // binding wizard.
-    ASSERT_EQ(TRANSLATION_TABLE.size(), 227u);
+    ASSERT_EQ(TRANSLATION_TABLE.size(), 229u);
     EXPECT_EQ(TRANSLATION_TABLE.front()[0], "Msg.Online");
     EXPECT_EQ(TRANSLATION_TABLE[100][0], "frmConfig.Caption");
     EXPECT_EQ(TRANSLATION_TABLE.back()[0], "frmBindDevice.lblStep3_4.Caption");
