@@ -29,20 +29,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -m 700 "$dir/runtime" "$dir/config" "$dir/state" "$dir/home"
-export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/config"
-export PULSE_STATE_PATH="$dir/state" PULSE_SERVER="unix:$dir/runtime/pulse/native"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus"
-
-pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-  -L "module-native-protocol-unix auth-anonymous=1" \
-  -L "module-null-sink sink_name=test_sink rate=48000 channels=2" >"$dir/server.log" 2>&1 &
-server=$!
-for _ in $(seq 250); do
-  pactl info >/dev/null 2>&1 && break
-  sleep 0.02
-done
-pactl info >/dev/null 2>&1 || { echo "audio-cpu: private server did not start"; cat "$dir/server.log"; exit 1; }
+# shellcheck source=scripts/private-pulse.sh
+source "$(dirname "$0")/../scripts/private-pulse.sh"
+private_pulse_start "$dir" test_sink || true
+server=$private_pulse_pid
+pactl info >/dev/null 2>&1 || { echo "audio-cpu: private server did not start"; cat "$dir/pulse.log"; exit 1; }
 
 sox -n -r 48000 -c 2 "$dir/tone.wav" synth $((seconds + 4)) sine 1000 vol 0.5
 paplay "$dir/tone.wav" &

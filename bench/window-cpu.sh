@@ -41,19 +41,15 @@ export DISPLAY=":$n"
 # A private sound server with a tone playing, when the tools are there.
 audio="no sound server (music mode measured without capture)"
 if command -v pulseaudio >/dev/null && command -v paplay >/dev/null && command -v sox >/dev/null; then
-  mkdir -m 700 "$dir/runtime" "$dir/pconfig" "$dir/state" "$dir/home"
-  export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/pconfig"
-  export PULSE_STATE_PATH="$dir/state" PULSE_SERVER="unix:$dir/runtime/pulse/native"
-  export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus"
-  pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-    -L "module-native-protocol-unix auth-anonymous=1" \
-    -L "module-null-sink sink_name=bench_sink rate=48000 channels=2" >"$dir/pulse.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 250); do pactl info >/dev/null 2>&1 && break; sleep 0.02; done
-  if pactl info >/dev/null 2>&1; then
+  # shellcheck source=scripts/private-pulse.sh
+  source "$(dirname "$0")/../scripts/private-pulse.sh"
+  started=0
+  private_pulse_start "$dir" bench_sink && started=1
+  pids+=("$private_pulse_pid")
+  if [ "$started" = 1 ]; then
     sox -n -r 48000 -c 2 "$dir/tone.wav" synth 3 sine 220 sine 880 vol 0.5
-    (while true; do paplay "$dir/tone.wav" || exit 0; done) &
-    pids+=($!)
+    private_pulse_loop "$dir/tone.wav"
+    pids+=("$private_pulse_player_pid")
     audio="tone on a private PulseAudio server"
   fi
 fi
