@@ -15,7 +15,32 @@ TColorFlowBar::TColorFlowBar(QWidget* Parent) : QWidget(Parent)
     resize(width(), DEFAULT_HEIGHT);
     FTimer.setInterval(TIMER_INTERVAL_MS);
     connect(&FTimer, &QTimer::timeout, this, &TColorFlowBar::DoTimer);
-    FTimer.start();
+}
+
+void TColorFlowBar::Start()
+{
+    FAnimate = true;
+    if (isVisible())
+        FTimer.start();
+}
+
+void TColorFlowBar::Stop()
+{
+    FAnimate = false;
+    FTimer.stop();
+}
+
+void TColorFlowBar::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    if (FAnimate)
+        FTimer.start();
+}
+
+void TColorFlowBar::hideEvent(QHideEvent* Event)
+{
+    QWidget::hideEvent(Event);
+    FTimer.stop();
 }
 
 void TColorFlowBar::SetDirection(TFlowDirection Value)

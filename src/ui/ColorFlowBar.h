@@ -7,7 +7,7 @@
 #include "ui/ColorFlow.h"
 
 // A thin strip filled with a rainbow that scrolls sideways without end, stepped by its own
-// 200 ms timer. Purely decorative: no input, no settings.
+// 200 ms timer while it is on screen. Purely decorative: no input, no settings.
 class TColorFlowBar : public QWidget {
     Q_OBJECT
 
@@ -15,7 +15,7 @@ public:
     static constexpr int TIMER_INTERVAL_MS = 200;
     static constexpr int DEFAULT_HEIGHT = 3;
 
-    // Three pixels high, speed 20, left to right, the timer already running.
+    // Three pixels high, speed 20, left to right, animated whenever it is shown.
     explicit TColorFlowBar(QWidget* Parent = nullptr);
 
     // Speed in rainbow pixels per step, clamped to 1..20.
@@ -26,9 +26,10 @@ public:
     void SetDirection(TFlowDirection Value);
     TFlowDirection Direction() const noexcept { return FFlow.Direction(); }
 
-    // Starts / stops the animation timer.
-    void Start() { FTimer.start(); }
-    void Stop() { FTimer.stop(); }
+    // Lets the bar animate while shown / stops it for good; a hidden bar (the window in the
+    // tray) never wakes the program.
+    void Start();
+    void Stop();
     bool Running() const noexcept { return FTimer.isActive(); }
 
     // One animation step: advance, redraw the picture, schedule a repaint.
@@ -44,11 +45,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
 
 private:
     void UpdateBuffer();
 
     QTimer FTimer;
+    bool FAnimate = true;
     TColorFlow FFlow;
     QImage FBuffer;
 };

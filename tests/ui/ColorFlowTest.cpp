@@ -136,3 +136,23 @@ TEST(ColorFlowBar, DirectionChangeRedrawsThePicture)
     EXPECT_NE(bar.Buffer(), leftToRight);
     EXPECT_EQ(bar.Buffer().pixel(10, 0), ToQRgb(bar.Flow().ColumnColor(10, 360)));
 }
+
+// The window hidden in the tray must not keep waking the program for a bar nobody sees.
+TEST(ColorFlowBar, AnimatesOnlyWhileItsWindowIsShown)
+{
+    QWidget window;
+    auto* bar = new TColorFlowBar(&window);
+    EXPECT_FALSE(bar->Running()) << "never shown yet";
+    window.show();
+    EXPECT_TRUE(bar->Running());
+    window.hide();
+    EXPECT_FALSE(bar->Running());
+    window.show();
+    EXPECT_TRUE(bar->Running());
+    bar->Stop();
+    window.hide();
+    window.show();
+    EXPECT_FALSE(bar->Running()) << "a stopped bar stays stopped";
+    bar->Start();
+    EXPECT_TRUE(bar->Running());
+}
