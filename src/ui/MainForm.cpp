@@ -44,7 +44,7 @@ public:
 
 TfrmMain::TfrmMain(TMainFormServices Services, QWidget* Parent)
     : QWidget(Parent), FConfig(Services.Config), FDialogs(WithDefaultDialogs(Services.Dialogs)),
-      FMonitors(Services.Monitors ? std::move(Services.Monitors) : ToolkitMonitors),
+      FMonitors(Services.Monitors ? std::move(Services.Monitors) : CachedToolkitMonitors(this)),
       FCommPort(Services.CommPort), FDevicePort(Services.DevicePort),
       FAudioBackend(std::move(Services.AudioBackend)),
       FReportAudioFailure(std::move(Services.ReportAudioFailure)),

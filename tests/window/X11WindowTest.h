@@ -1,9 +1,13 @@
 #pragma once
 
+#include <string>
+
 #include "WindowFixture.h"
 
 // Whether the program's private X server runs (set by its main before any test).
 extern bool GHaveDisplay;
+// That server's display name, when it runs.
+extern std::string GDisplay;
 
 // The main window as a real X window on the private server.
 class X11WindowTest : public WindowTest {

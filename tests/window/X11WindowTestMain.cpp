@@ -11,6 +11,7 @@
 #include "platform/x11/XvfbServer.h"
 
 bool GHaveDisplay = false;
+std::string GDisplay;
 
 int main(int argc, char** argv)
 {
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
         X.emplace(TXvfbServer::Start(1280, 720));
         qputenv("DISPLAY", X->Display().c_str());
         qputenv("QT_QPA_PLATFORM", "xcb");
+        GDisplay = X->Display();
         GHaveDisplay = true;
     } catch (const std::exception& E) {
         std::fprintf(stderr, "no private X server (%s): the tests are skipped\n", E.what());
