@@ -406,11 +406,9 @@ TIniFile::TIniFile(fs::path APath) : FPath(std::move(APath))
     if (fault) {
         throw TIniFileError(*fault, FPath);
     }
-    std::string text;
-    if (!DecodeFile(bytes, text, FEncoding)) {
+    if (!FromBytes(bytes, *this)) {
         throw TIniFileError(TIniFileFault::ifUndecodable, FPath);
     }
-    SetText(text);
     FExisted = true;
 }
 
@@ -419,6 +417,18 @@ TIniFile TIniFile::FromText(std::string_view AText)
     TIniFile ini;
     ini.SetText(AText);
     return ini;
+}
+
+bool TIniFile::FromBytes(std::string_view ABytes, TIniFile& AIni)
+{
+    std::string text;
+    TIniEncoding encoding = TIniEncoding::ieUtf8;
+    if (!DecodeFile(ABytes, text, encoding)) {
+        return false;
+    }
+    AIni.FEncoding = encoding;
+    AIni.SetText(text);
+    return true;
 }
 
 void TIniFile::SetText(std::string_view AText)

@@ -51,6 +51,9 @@ public:
 
     // Builds the in-memory file from text (no file behind it); used by readers of raw input.
     static TIniFile FromText(std::string_view AText);
+    // Builds the in-memory file from a settings file's bytes in any encoding the reader knows,
+    // as the path constructor does; false when the bytes cannot be decoded.
+    static bool FromBytes(std::string_view ABytes, TIniFile& AIni);
 
     // The value of the first matching key, trimmed; ADefault when the key is absent.
     std::string ReadString(std::string_view ASection, std::string_view AKey,

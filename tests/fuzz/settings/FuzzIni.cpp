@@ -67,5 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TAmbientConfig reread;
     reread.LoadFrom(written);
     Check(SameStoredValues(config, reread));
+
+    // The same input as a file's bytes (UTF-8, or UTF-16 behind its mark): what the reader
+    // takes it writes back in the same encoding, and the settings read back unchanged.
+    TIniFile fromBytes;
+    if (TIniFile::FromBytes(text, fromBytes)) {
+        TAmbientConfig first;
+        first.LoadFrom(fromBytes);
+        TIniFile backAgain;
+        Check(TIniFile::FromBytes(fromBytes.ToBytes(), backAgain));
+        Check(backAgain.Encoding() == fromBytes.Encoding());
+        TAmbientConfig second;
+        second.LoadFrom(backAgain);
+        Check(SameStoredValues(first, second));
+    }
     return 0;
 }
