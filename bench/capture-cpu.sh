@@ -22,21 +22,10 @@ for p in "$app" "$sim" "$raw"; do
 done
 command -v Xvfb >/dev/null || { echo "capture-cpu: skipped (Xvfb not installed)"; exit 0; }
 
-# Only 127.0.0.1 exists in a private network namespace; without one the settings below still
-# send to 127.0.0.1 only.
-if [ -z "${HALOVANE_BENCH_NETNS:-}" ] && unshare -rn true 2>/dev/null; then
-  exec unshare -rn env HALOVANE_BENCH_NETNS=1 bash "$0" "$@"
-fi
-[ -n "${HALOVANE_BENCH_NETNS:-}" ] && ip link set lo up
-
-dir=$(mktemp -d /tmp/halovane-capture-cpu.XXXXXX)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+# shellcheck source=scripts/private-run.sh
+source "$(dirname "$0")/../scripts/private-run.sh"
+private_netns HALOVANE_BENCH_NETNS "$@"
+private_run_folder halovane-capture-cpu
 
 # Nanoseconds on a CPU of every thread of a process.
 cpu_ns() {
@@ -55,15 +44,11 @@ sleep 0.3
 mkdir -p "$dir/appdata/Prismatek"
 
 measure() { # size way
-  local size=$1 way=$2 n extension=() quality=fast
+  local size=$1 way=$2 extension=() quality=fast
   [ "$way" = exact ] && quality=exact
   [ "$way" = cpu ] && extension=(-extension RENDER)
-  n=140
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset "${extension[@]}" >"$dir/xvfb.log" 2>&1 &
-  local xpid=$!
-  pids+=("$xpid")
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  private_xvfb "$size" 140 "${extension[@]}"
+  local xpid=$private_xvfb_pid
   cat >"$dir/appdata/Prismatek/config.ini" <<INI
 [Network]
 IP=127.0.0.1
@@ -79,7 +64,7 @@ SectionIndex=1
 SyncMode=1
 CaptureQuality=$quality
 INI
-  DISPLAY=":$n" APPDATA="$dir/appdata" "$app" >"$dir/app.log" 2>&1 &
+  DISPLAY="$private_xvfb_display" APPDATA="$dir/appdata" "$app" >"$dir/app.log" 2>&1 &
   local pid=$!
   pids+=("$pid")
   sleep 3 # start-up and the first slide

@@ -15,28 +15,13 @@ for p in "$app" "$sim"; do
 done
 command -v Xvfb >/dev/null || { echo "window-cpu: skipped (Xvfb not installed)"; exit 0; }
 
-# Only 127.0.0.1 exists in a private network namespace; without one the settings below still
-# send to 127.0.0.1 only.
-if [ -z "${HALOVANE_BENCH_NETNS:-}" ] && unshare -rn true 2>/dev/null; then
-  exec unshare -rn env HALOVANE_BENCH_NETNS=1 bash "$0" "$@"
-fi
-[ -n "${HALOVANE_BENCH_NETNS:-}" ] && ip link set lo up
+# shellcheck source=scripts/private-run.sh
+source "$(dirname "$0")/../scripts/private-run.sh"
+private_netns HALOVANE_BENCH_NETNS "$@"
+private_run_folder halovane-window-cpu
 
-dir=$(mktemp -d /tmp/halovane-window-cpu.XXXXXX)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
-n=130
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$dir/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export DISPLAY=":$n"
+private_xvfb 1920x1080 130
+export DISPLAY="$private_xvfb_display"
 
 # A private sound server with a tone playing, when the tools are there.
 audio="no sound server (music mode measured without capture)"
