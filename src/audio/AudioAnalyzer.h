@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioBackend.h"
+#include "ports/AudioBackend.h"
 #include "audio/AudioSpectrum.h"
 
 #include <array>

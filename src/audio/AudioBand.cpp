@@ -1,6 +1,6 @@
 #include "audio/AudioBand.h"
 
-#include "audio/AudioBackend.h"
+#include "ports/AudioBackend.h"
 
 #include <cmath>
 

@@ -17,7 +17,7 @@
 #include "devicelink/Protocol.h"
 #include "dialogs/CentreOnScreen.h"
 #include "dialogs/WebAddress.h"
-#include "dialogs/ports/FirewallRepair.h"
+#include "ports/FirewallRepair.h"
 #include "engine/OleClock.h"
 #include "i18n/Language.h"
 #include "settings/AmbientConfig.h"

@@ -17,7 +17,7 @@
 #include "dialogs/ConfigDialogValues.h"
 #include "dialogs/HotkeyEdit.h"
 #include "dialogs/LedCounts.h"
-#include "dialogs/ports/AutoRun.h"
+#include "ports/AutoRun.h"
 #include "i18n/Language.h"
 #include "settings/AmbientConfig.h"
 #include "ui/DpiUtils.h"

@@ -8,7 +8,7 @@
 #include "audio/AudioSpectrum.h"
 #include "engine/OleClock.h"
 #include "engine/RandomSource.h"
-#include "engine/ScreenGrabber.h"
+#include "ports/ScreenGrabber.h"
 #include "settings/AmbientConfig.h"
 #include "settings/Color.h"
 #include "settings/ImageEdgeColors.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/ScreenGrabber.h"
+#include "ports/ScreenGrabber.h"
 #include "settings/Color.h"
 
 // Rows of a reduced screen image that hold the picture; Right and Bottom exclusive.

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/PictureLoader.h"
+#include "ports/PictureLoader.h"
 #include "settings/ImageEdgeColors.h"
 
 // Thickness in picture pixels of the bands sampled along a picture's edges.

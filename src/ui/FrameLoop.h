@@ -9,7 +9,7 @@
 #include "audio/AudioSpectrum.h"
 #include "devicelink/Protocol.h"
 #include "devicelink/ProtocolPacket.h"
-#include "engine/ScreenGrabber.h"
+#include "ports/ScreenGrabber.h"
 #include "ports/LedOutput.h"
 #include "settings/Color.h"
 #include "ui/DeviceStatus.h"

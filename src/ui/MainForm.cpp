@@ -13,7 +13,7 @@
 #include "audio/AudioAnalyzer.h"
 #include "devicelink/CommUDP.h"
 #include "engine/AmbientLight.h"
-#include "engine/PictureLoader.h"
+#include "ports/PictureLoader.h"
 #include "i18n/Language.h"
 #include "output/LedOutputFactory.h"
 #include "output/SwitchableOutput.h"

@@ -11,20 +11,20 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "audio/AudioBackend.h"
+#include "ports/AudioBackend.h"
 #include "audio/AudioSpectrum.h"
 #include "devicelink/Protocol.h"
-#include "dialogs/ports/AutoRun.h"
-#include "dialogs/ports/FirewallRepair.h"
-#include "engine/PictureLoader.h"
-#include "engine/ScreenGrabber.h"
+#include "ports/AutoRun.h"
+#include "ports/FirewallRepair.h"
+#include "ports/PictureLoader.h"
+#include "ports/ScreenGrabber.h"
 #include "ports/LedOutput.h"
 #include "ports/WledInfo.h"
 #include "settings/Color.h"
 #include "ui/DeviceStatus.h"
 #include "ui/SlideAnimation.h"
 #include "ui/UpdateProgressView.h"
-#include "ui/ports/HotKey.h"
+#include "ports/HotKey.h"
 
 class QAction;
 class QComboBox;

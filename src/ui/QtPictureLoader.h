@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PictureLoader.h"
+#include "ports/PictureLoader.h"
 
 // Decodes pictures with QImage and the toolkit's image plugins (BMP, ICO, JPEG, PNG, GIF,
 // TIFF, WebP, WBMP, SVG, ... whatever is installed). Needs a QGuiApplication for SVG.

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/ScreenGrabber.h"
+#include "ports/ScreenGrabber.h"
 
 // The toolkit's screens in the order of the monitor list (primary first), as rectangles in
 // device pixels of the desktop, the coordinates a screen grab works in. Needs a

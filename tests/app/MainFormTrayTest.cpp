@@ -19,8 +19,8 @@
 #include <QTimer>
 
 #include "i18n/Language.h"
-#include "platform/null/NullAudioBackend.h"
-#include "platform/null/NullScreenGrabber.h"
+#include "ports/AudioBackend.h"
+#include "ports/ScreenGrabber.h"
 #include "settings/AmbientConfig.h"
 #include "settings/ConfigPaths.h"
 #include "ui/FrameLoop.h"

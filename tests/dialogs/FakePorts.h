@@ -7,8 +7,8 @@
 #include <QString>
 
 #include "dialogs/DialogMessages.h"
-#include "dialogs/ports/AutoRun.h"
-#include "dialogs/ports/FirewallRepair.h"
+#include "ports/AutoRun.h"
+#include "ports/FirewallRepair.h"
 
 // An autostart manager with the real one's rules over an entry held in memory.
 class TFakeAutoRun final : public IAutoRunManager {

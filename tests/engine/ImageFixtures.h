@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/ScreenGrabber.h"
+#include "ports/ScreenGrabber.h"
 #include "settings/Color.h"
 
 // Builds a 24-bit test image whose pixel (x, y) has colour Pixel(x, y).

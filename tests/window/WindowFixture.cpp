@@ -14,8 +14,8 @@
 
 #include "devicelink/Protocol.h"
 #include "i18n/Language.h"
-#include "platform/null/NullAudioBackend.h"
-#include "platform/null/NullScreenGrabber.h"
+#include "ports/AudioBackend.h"
+#include "ports/ScreenGrabber.h"
 #include "settings/ConfigPaths.h"
 
 TLoopbackPort::TLoopbackPort()

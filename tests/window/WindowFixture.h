@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 
 #include "devicelink/ProtocolPacket.h"
-#include "engine/ScreenGrabber.h"
+#include "ports/ScreenGrabber.h"
 #include "settings/AmbientConfig.h"
 #include "settings/Color.h"
 #include "ui/MainForm.h"

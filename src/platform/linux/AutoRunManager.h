@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/ports/AutoRun.h"
+#include "ports/AutoRun.h"
 
 #include <filesystem>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/ports/FirewallRepair.h"
+#include "ports/FirewallRepair.h"
 #include "platform/linux/ProcessRunner.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/ScreenGrabber.h"
+#include "ports/ScreenGrabber.h"
 
 // A read-only view of 32-bit pixels whose bytes are blue, green, red, unused in memory order
 // (the X server's 24-bit colour as it lands in a ZPixmap image).

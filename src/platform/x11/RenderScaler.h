@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/ScreenGrabber.h"
+#include "ports/ScreenGrabber.h"
 
 // Scales a rectangle of the root window (with every window on it) down on the X server with
 // the RENDER extension, so that only the small result crosses to the client. Fast: one

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/null/NullScreenGrabber.h"
 #include "platform/x11/X11ScreenGrabber.h"
+#include "ports/ScreenGrabber.h"
 
 std::unique_ptr<IScreenGrabber> CreateScreenGrabber(const std::string& DisplayName,
                                                     TCaptureQuality Quality)

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/ScreenGrabber.h"
+#include "ports/ScreenGrabber.h"
 #include "settings/AmbientConfig.h"
 
 // The X11 grabber when an X display on DisplayName (empty: $DISPLAY) answers and its pixel

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/ports/HotKey.h"
+#include "ports/HotKey.h"
 
 namespace {
 

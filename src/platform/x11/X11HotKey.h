@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/ports/HotKey.h"
+#include "ports/HotKey.h"
 
 // The global hot key on an X server: passive key grabs on the root window over an xcb
 // connection of its own, one grab per combination of the lock modifiers (Caps Lock, Num Lock,

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ScreenGrabber.h"
+#include "ports/ScreenGrabber.h"
 #include "settings/AmbientConfig.h"
 
 // How the grabber reduces the screen.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/x11/WindowsKeyMap.h"
-#include "ui/ports/HotKey.h"
+#include "ports/HotKey.h"
 
 namespace {
 

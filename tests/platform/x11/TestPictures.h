@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/ScreenGrabber.h"
+#include "ports/ScreenGrabber.h"
 
 // Pictures for screen-capture tests and benchmarks, as W x H pixels of four bytes (blue, green,
 // red, unused), rows from the top: what an X server's 24-bit screen holds.

@@ -4,7 +4,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "engine/ScreenGrabber.h"
+#include "ports/ScreenGrabber.h"
 #include "settings/Color.h"
 
 // The colour of pixel (X, Y) of a reduced image.

@@ -23,3 +23,14 @@ public:
     // Opens the system's firewall settings so the user can allow the program by hand.
     virtual bool OpenFirewallAllowedAppsPage() = 0;
 };
+
+// Firewall repair where no backend exists: repairs nothing and says so, opens nothing.
+class TNullFirewallRepair final : public IFirewallRepair {
+public:
+    bool RepairFirewallRulesForHalovane(const std::string&, std::string& AError) override
+    {
+        AError = "firewall repair is not available";
+        return false;
+    }
+    bool OpenFirewallAllowedAppsPage() override { return false; }
+};

@@ -39,3 +39,11 @@ public:
     // True when this backend can grab at all (false for the do-nothing backend).
     virtual bool Available() const = 0;
 };
+
+// Screen grab for sessions without a reachable display: never grabs anything, so the program
+// tells the user that screen capture is unavailable.
+class TNullScreenGrabber final : public IScreenGrabber {
+public:
+    bool Grab(const TMonitorRect&, TReducedImage&) override { return false; }
+    bool Available() const override { return false; }
+};

@@ -60,3 +60,12 @@ public:
     // while registering wait in memory, where the descriptor does not show them).
     virtual int DispatchEvents() = 0;
 };
+
+// The global hot key where no hot-key service exists: every registration is unsupported.
+class TNullHotKey final : public IHotKeyBackend {
+public:
+    THotKeyResult Register(std::uint16_t) override { return THotKeyResult::hkrUnsupported; }
+    void Unregister() override {}
+    int EventHandle() const override { return -1; }
+    int DispatchEvents() override { return 0; }
+};

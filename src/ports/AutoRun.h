@@ -23,3 +23,12 @@ public:
 // Makes the manager for one entry name; the composition root supplies the real or the
 // do-nothing one, so the dialog never names a concrete class.
 using TAutoRunFactory = std::function<std::unique_ptr<IAutoRunManager>(const std::string& AName)>;
+
+// Starting with the session where no autostart backend exists: never on, stores nothing.
+class TNullAutoRunManager final : public IAutoRunManager {
+public:
+    bool IsAutoRunEnabled() override { return false; }
+    void SetStartWithWindows(bool) override {}
+    void SetParameters(const std::string&) override {}
+    void UpdateRegistry() override {}
+};

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ScreenGrabber.h"
+#include "ports/ScreenGrabber.h"
 
 // A decoded picture at its own resolution, in the same 24-bit layout as a reduced screen
 // image (blue, green, red bytes; rows from the top; no padding).

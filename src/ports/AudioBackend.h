@@ -45,3 +45,14 @@ public:
     // bin 0 first. Must not allocate: it runs on every music tick.
     virtual TAudioFetch GetFFT(std::span<float, AUDIO_FFT_BINS> Magnitudes) = 0;
 };
+
+// Loopback capture for machines without a sound system: no devices, nothing ever starts, so
+// the analyser reports that no playback device was found.
+class TNullAudioBackend final : public IAudioBackend {
+public:
+    std::vector<TAudioDeviceInfo> ListDevices() override { return {}; }
+    bool Start(std::int32_t) override { return false; }
+    void Stop() override {}
+    void SetPaused(bool) override {}
+    TAudioFetch GetFFT(std::span<float, AUDIO_FFT_BINS>) override { return TAudioFetch::afLost; }
+};
