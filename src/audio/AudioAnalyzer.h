@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ports/AudioBackend.h"
 #include "audio/AudioSpectrum.h"
+#include "ports/AudioBackend.h"
 
 #include <array>
 #include <cstdint>

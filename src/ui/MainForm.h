@@ -11,20 +11,20 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "ports/AudioBackend.h"
 #include "audio/AudioSpectrum.h"
 #include "devicelink/Protocol.h"
+#include "ports/AudioBackend.h"
 #include "ports/AutoRun.h"
 #include "ports/FirewallRepair.h"
+#include "ports/HotKey.h"
+#include "ports/LedOutput.h"
 #include "ports/PictureLoader.h"
 #include "ports/ScreenGrabber.h"
-#include "ports/LedOutput.h"
 #include "ports/WledInfo.h"
 #include "settings/Color.h"
 #include "ui/DeviceStatus.h"
 #include "ui/SlideAnimation.h"
 #include "ui/UpdateProgressView.h"
-#include "ports/HotKey.h"
 
 class QAction;
 class QComboBox;

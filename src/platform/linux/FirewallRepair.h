@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ports/FirewallRepair.h"
 #include "platform/linux/ProcessRunner.h"
+#include "ports/FirewallRepair.h"
 
 #include <cstdint>
 #include <filesystem>
