@@ -4,10 +4,15 @@
 # shows a colourful picture (the one the screen section samples), with music playing on a
 # private PulseAudio server (the one the music section listens to). Each shot is the window with
 # a band of the desktop round it.
+#
+# Still mode, for comparing two builds pixel for pixel (scripts/compare-screenshots.sh):
+#   HALOVANE_SHOTS_STILL=1 HALOVANE_SHOTS_OUT=<folder> bash scripts/screenshots.sh <build folder>
+# plays no music, so the spectrum stays flat, and writes the shots into <folder>.
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
-out="$root/docs/screenshots"
+out="${HALOVANE_SHOTS_OUT:-$root/docs/screenshots}"
+still="${HALOVANE_SHOTS_STILL:-}"
 app="$build/src/app/halovane"
 [ -x "$app" ] || { echo "screenshots: $app is not built" >&2; exit 1; }
 for tool in Xvfb xdotool import convert display pulseaudio pactl paplay sox; do
@@ -76,7 +81,7 @@ private_pulse_start "$work" shots_sink ||
   done
   sox "${bars[@]}" -b 16 -c 2 music.wav norm -1
 ) 2>"$work/sox.log" || { echo "screenshots: sox could not make the music" >&2; cat "$work/sox.log" >&2; exit 1; }
-private_pulse_loop "$work/music.wav"
+[ -n "$still" ] || private_pulse_loop "$work/music.wav"
 
 mkdir -p "$out" "$work/Prismatek"
 margin=24
