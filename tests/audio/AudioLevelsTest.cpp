@@ -7,9 +7,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <numbers>
 #include <random>
+
+namespace {
+// Allocations made by this thread, counted by the replacements of operator new below.
+thread_local long AllocationsHere = 0;
+} // namespace
+
+void* operator new(std::size_t Size)
+{
+    ++AllocationsHere;
+    if (void* p = std::malloc(Size != 0 ? Size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* Block) noexcept
+{
+    std::free(Block);
+}
+void operator delete(void* Block, std::size_t) noexcept
+{
+    std::free(Block);
+}
 
 namespace {
 
@@ -215,6 +238,18 @@ TEST(AudioLevels, CapturedToneLandsInItsBand)
     EXPECT_EQ(peak - c.Analyzer.FFTData.begin(), 43);
     EXPECT_GT(*peak, 0.5f * 0.8f);
     EXPECT_LE(*peak, 0.5f);
+}
+
+TEST(AudioLevels, MusicTickAllocatesNothing)
+{
+    Capturing c;
+    c.PlayTone(1000, 0.5);
+    c.Feed();
+    const long before = AllocationsHere;
+    for (int tick = 0; tick < 10; ++tick)
+        c.Analyzer.Update();
+    EXPECT_EQ(AllocationsHere, before);
+    EXPECT_EQ(LoudestBand(c.Analyzer.GetLevels()), BandOf(1000));
 }
 
 TEST(AudioLevels, SamplesFromBeforeAPauseOrARestartAreForgotten)
