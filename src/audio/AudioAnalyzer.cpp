@@ -56,7 +56,8 @@ std::string TAudioAnalyzer::GetSystemDefaultOutputName()
 
 bool TAudioAnalyzer::TryInitDevice(std::int32_t DevIndex)
 {
-    return FBackend->Start(DevIndex);
+    FRing.Clear(); // nothing of an earlier capture may reach the new one's spectrum
+    return FBackend->Start(DevIndex, FRing);
 }
 
 bool TAudioAnalyzer::Initialize()
@@ -117,13 +118,15 @@ void TAudioAnalyzer::SetPaused(bool Paused)
         return;
     FPaused = Paused;
     FBackend->SetPaused(Paused);
+    // The backend delivers nothing from before the change any more: forget what came then.
+    FRing.Clear();
 }
 
 void TAudioAnalyzer::Update()
 {
     if (!FInitialized)
         return;
-    switch (FBackend->GetFFT(FFTData)) {
+    switch (FBackend->Poll()) {
     case TAudioFetch::afOk:
         break;
     case TAudioFetch::afFailed:
@@ -133,13 +136,19 @@ void TAudioAnalyzer::Update()
         Finalize();
         return;
     }
+    FRing.Snapshot(FSamples);
+    FFft.Compute(FSamples, FFTData);
+    UpdateLevels(FFTData);
+}
 
+void TAudioAnalyzer::UpdateLevels(std::span<const float, AUDIO_FFT_BINS> Magnitudes)
+{
     const auto& bands = AudioBands();
     float maximum = 0.000001f;
     for (std::size_t i = 0; i < FLevels.size(); ++i) {
         float peak = 0.0f;
         for (std::int32_t bin = bands[i].FirstBin; bin <= bands[i].LastBin; ++bin) {
-            const float value = FFTData[static_cast<std::size_t>(bin)];
+            const float value = Magnitudes[static_cast<std::size_t>(bin)];
             if (std::isfinite(value) && value > peak)
                 peak = value;
         }

@@ -1,6 +1,6 @@
 #include "audio/AudioBand.h"
 
-#include "ports/AudioBackend.h"
+#include "audio/AudioSpectrum.h"
 
 #include <cmath>
 

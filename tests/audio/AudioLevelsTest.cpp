@@ -5,13 +5,58 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
+#include <numbers>
 #include <random>
 
 namespace {
+// Allocations made by this thread, counted by the replacements of operator new below.
+thread_local long AllocationsHere = 0;
+} // namespace
 
-// An analyser capturing from a fake backend whose next frame the test writes.
+void* operator new(std::size_t Size)
+{
+    ++AllocationsHere;
+    if (void* p = std::malloc(Size != 0 ? Size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* Block) noexcept
+{
+    std::free(Block);
+}
+void operator delete(void* Block, std::size_t) noexcept
+{
+    std::free(Block);
+}
+
+namespace {
+
+// An analyser fed FFT frames that the test writes.
+struct Spectrum {
+    std::array<float, AUDIO_FFT_BINS> Frame{};
+    TAudioAnalyzer Analyzer{std::make_unique<TNullAudioBackend>(), [](const std::string&) {}};
+
+    // Sets the bins of band Band that no other band reads to Value.
+    void SetBandOnly(int Band, float Value)
+    {
+        const TAudioBand& b = AudioBands()[Band];
+        for (int bin = b.FirstBin + 1; bin < b.LastBin; ++bin)
+            Frame[bin] = Value;
+    }
+
+    TAudioSpectrum Feed()
+    {
+        Analyzer.UpdateLevels(Frame);
+        return Analyzer.GetLevels();
+    }
+};
+
+// An analyser capturing from a fake backend that delivers the test's samples on every tick.
 struct Capturing {
     TFakeAudioBackend* Backend;
     TAudioAnalyzer Analyzer;
@@ -25,12 +70,18 @@ struct Capturing {
             throw std::logic_error("fake capture did not start");
     }
 
-    // Sets the bins of band Band that no other band reads to Value.
-    void SetBandOnly(int Band, float Value)
+    // Makes every tick deliver Frames stereo frames of a sine of Hz at 48 kHz; the channels
+    // carry 1.5 and 0.5 times it, so their mono mix is the sine itself.
+    void PlayTone(double Hz, double Amplitude, std::size_t Frames = AUDIO_FFT_SIZE + 500)
     {
-        const TAudioBand& b = AudioBands()[Band];
-        for (int bin = b.FirstBin + 1; bin < b.LastBin; ++bin)
-            Backend->Frame[bin] = Value;
+        Backend->Channels = 2;
+        Backend->Block.resize(2 * Frames);
+        for (std::size_t n = 0; n < Frames; ++n) {
+            const double v = Amplitude * std::sin(2.0 * std::numbers::pi * Hz *
+                                                  static_cast<double>(n) / 48000.0);
+            Backend->Block[2 * n] = static_cast<float>(1.5 * v);
+            Backend->Block[2 * n + 1] = static_cast<float>(0.5 * v);
+        }
     }
 
     TAudioSpectrum Feed()
@@ -39,6 +90,23 @@ struct Capturing {
         return Analyzer.GetLevels();
     }
 };
+
+// The band whose bins hold Hz at a 48 kHz mix rate (the first one when two share the bin).
+int BandOf(double Hz)
+{
+    const double bin = Hz * AUDIO_FFT_SIZE / 48000.0;
+    const auto& bands = AudioBands();
+    for (std::size_t i = 0; i < bands.size(); ++i)
+        if (bands[i].FirstBin <= bin && bin <= bands[i].LastBin)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int LoudestBand(const TAudioSpectrum& Levels)
+{
+    const auto loudest = std::max_element(Levels.begin(), Levels.end());
+    return *loudest > 0.0f ? static_cast<int>(loudest - Levels.begin()) : -1;
+}
 
 void ExpectValidLevels(const TAudioSpectrum& Levels)
 {
@@ -52,7 +120,7 @@ void ExpectValidLevels(const TAudioSpectrum& Levels)
 
 TEST(AudioLevels, OneLoudBandReadsOneOverOnePointTwo)
 {
-    Capturing c;
+    Spectrum c;
     c.SetBandOnly(40, 0.7f);
     const TAudioSpectrum levels = c.Feed();
     for (int i = 0; i < 64; ++i)
@@ -71,7 +139,7 @@ TEST(AudioLevels, QuieterBandReadsSquareRootOfItsShare)
     const Case cases[] = {{1.0f, 1 / 1.2f},        {0.25f, 0.5f / 1.2f}, {0.01f, 0.1f / 1.2f},
                           {0.0009f, 0.03f / 1.2f}, {0.0004f, 0.0f},      {0.0f, 0.0f}};
     for (const Case& k : cases) {
-        Capturing c;
+        Spectrum c;
         c.SetBandOnly(45, 2.0f);
         c.SetBandOnly(30, 2.0f * k.Share);
         const TAudioSpectrum levels = c.Feed();
@@ -85,7 +153,7 @@ TEST(AudioLevels, RiseAndFallSmoothTheNormalisedLevels)
     // Band 45 plays steadily with sqrt(15 * peak) = 1; band 30 plays at a quarter of its peak,
     // pauses, and returns. Values worked out by hand from the attack 0.9 / decay 0.95 rule,
     // which smooths the stored (normalised) levels against the raw new ones.
-    Capturing c;
+    Spectrum c;
     c.SetBandOnly(45, 1.0f / 15.0f);
     const float quarter = 0.25f / 15.0f;
     const float band30[] = {quarter, 0.0f, quarter};
@@ -100,12 +168,12 @@ TEST(AudioLevels, RiseAndFallSmoothTheNormalisedLevels)
 
 TEST(AudioLevels, SilenceAfterMusicHoldsTheShape)
 {
-    Capturing c;
+    Spectrum c;
     for (int bin = 0; bin < AUDIO_FFT_BINS; ++bin)
-        c.Backend->Frame[bin] = 1.0f / static_cast<float>(1 + bin);
+        c.Frame[bin] = 1.0f / static_cast<float>(1 + bin);
     c.Feed();
     const TAudioSpectrum music = c.Feed();
-    c.Backend->Frame.fill(0.0f);
+    c.Frame.fill(0.0f);
     for (int tick = 0; tick < 50; ++tick) {
         const TAudioSpectrum now = c.Feed();
         for (int i = 0; i < 64; ++i)
@@ -116,7 +184,7 @@ TEST(AudioLevels, SilenceAfterMusicHoldsTheShape)
 
 TEST(AudioLevels, SilenceFromTheStartStaysZero)
 {
-    Capturing c;
+    Spectrum c;
     for (int tick = 0; tick < 5; ++tick)
         for (float v : c.Feed())
             ASSERT_EQ(v, 0.0f);
@@ -124,12 +192,12 @@ TEST(AudioLevels, SilenceFromTheStartStaysZero)
 
 TEST(AudioLevels, RandomMusicKeepsLevelsInRangeAndLowBandsEqual)
 {
-    Capturing c;
+    Spectrum c;
     std::mt19937 random(7);
     std::uniform_real_distribution<float> magnitude(0.0f, 1.0f);
     for (int tick = 0; tick < 200; ++tick) {
         const bool silent = tick % 17 > 12;
-        for (float& v : c.Backend->Frame)
+        for (float& v : c.Frame)
             v = silent ? 0.0f : magnitude(random) * magnitude(random);
         const TAudioSpectrum levels = c.Feed();
         ExpectValidLevels(levels);
@@ -140,16 +208,16 @@ TEST(AudioLevels, RandomMusicKeepsLevelsInRangeAndLowBandsEqual)
 
 TEST(AudioLevels, NonFiniteMagnitudesAreIgnored)
 {
-    Capturing c;
+    Spectrum c;
     c.SetBandOnly(30, 0.5f);
-    c.Backend->Frame[5] = std::numeric_limits<float>::infinity();
-    c.Backend->Frame[400] = std::numeric_limits<float>::quiet_NaN();
-    c.Backend->Frame[401] = std::numeric_limits<float>::max();
+    c.Frame[5] = std::numeric_limits<float>::infinity();
+    c.Frame[400] = std::numeric_limits<float>::quiet_NaN();
+    c.Frame[401] = std::numeric_limits<float>::max();
     for (int tick = 0; tick < 3; ++tick) {
         const TAudioSpectrum levels = c.Feed();
         ExpectValidLevels(levels);
     }
-    c.Backend->Frame.fill(0.0f);
+    c.Frame.fill(0.0f);
     c.SetBandOnly(30, 0.5f);
     for (int tick = 0; tick < 100; ++tick)
         c.Feed();
@@ -158,11 +226,59 @@ TEST(AudioLevels, NonFiniteMagnitudesAreIgnored)
     EXPECT_NEAR(levels[30], 1 / 1.2f, 1e-5f);
 }
 
+TEST(AudioLevels, CapturedToneLandsInItsBand)
+{
+    Capturing c;
+    c.PlayTone(1000, 0.5);
+    const TAudioSpectrum levels = c.Feed();
+    EXPECT_EQ(LoudestBand(levels), BandOf(1000));
+    EXPECT_NEAR(levels[BandOf(1000)], 1 / 1.2f, 1e-6f);
+    // 1000 Hz is bin 42.67: the nearest bin carries most of the Hann main lobe.
+    const auto peak = std::max_element(c.Analyzer.FFTData.begin(), c.Analyzer.FFTData.end());
+    EXPECT_EQ(peak - c.Analyzer.FFTData.begin(), 43);
+    EXPECT_GT(*peak, 0.5f * 0.8f);
+    EXPECT_LE(*peak, 0.5f);
+}
+
+TEST(AudioLevels, MusicTickAllocatesNothing)
+{
+    Capturing c;
+    c.PlayTone(1000, 0.5);
+    c.Feed();
+    const long before = AllocationsHere;
+    for (int tick = 0; tick < 10; ++tick)
+        c.Analyzer.Update();
+    EXPECT_EQ(AllocationsHere, before);
+    EXPECT_EQ(LoudestBand(c.Analyzer.GetLevels()), BandOf(1000));
+}
+
+TEST(AudioLevels, SamplesFromBeforeAPauseOrARestartAreForgotten)
+{
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "restarted" : "paused");
+        Capturing c;
+        c.PlayTone(3000, 0.5);
+        c.Feed();
+        ASSERT_GT(*std::max_element(c.Analyzer.FFTData.begin(), c.Analyzer.FFTData.end()), 0.3f);
+        if (restart) {
+            c.Backend->Block.clear(); // the new capture has delivered nothing yet
+            c.Analyzer.Finalize();
+            ASSERT_TRUE(c.Analyzer.Initialize());
+        } else {
+            c.Analyzer.SetPaused(true);
+        }
+        c.Feed();
+        EXPECT_EQ(*std::max_element(c.Analyzer.FFTData.begin(), c.Analyzer.FFTData.end()), 0.0f);
+    }
+}
+
 TEST(AudioLevels, FailedFetchKeepsLevelsAndLostCaptureGoesIdle)
 {
     Capturing c;
-    c.SetBandOnly(40, 1.0f);
+    c.PlayTone(1000, 0.5);
     const TAudioSpectrum before = c.Feed();
+    ASSERT_EQ(LoudestBand(before), BandOf(1000));
+    c.PlayTone(5000, 0.5); // what a fetch would bring now
 
     c.Backend->FetchResult = TAudioFetch::afFailed;
     EXPECT_EQ(c.Feed(), before);

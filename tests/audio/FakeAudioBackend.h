@@ -2,23 +2,25 @@
 
 #include "ports/AudioBackend.h"
 
-#include <algorithm>
-#include <array>
+#include <cstdint>
 #include <set>
 #include <vector>
 
-// A scripted backend: a device list, indices whose start fails, and the next FFT frame.
+// A scripted backend: a device list, indices whose start fails, and the samples that arrive
+// between two music ticks (pushed to the running capture's sink on each successful poll).
 class TFakeAudioBackend : public IAudioBackend {
 public:
     std::vector<TAudioDeviceInfo> Devices;
     std::set<std::int32_t> FailingStarts;
-    std::array<float, AUDIO_FFT_BINS> Frame{};
+    std::vector<float> Block; // interleaved frames of Channels samples
+    std::uint32_t Channels = 1;
     TAudioFetch FetchResult = TAudioFetch::afOk;
 
     std::vector<std::int32_t> StartCalls;
     int StopCalls = 0;
     int FetchCalls = 0;
     std::int32_t Running = -1;
+    IAudioSampleSink* Sink = nullptr; // of the running capture
     bool Paused = false;
     int PauseChanges = 0; // calls of SetPaused that changed the state
     // Counts stops where the test can still read it after the analyser freed the backend.
@@ -34,12 +36,13 @@ public:
 
     std::vector<TAudioDeviceInfo> ListDevices() override { return Devices; }
 
-    bool Start(std::int32_t Index) override
+    bool Start(std::int32_t Index, IAudioSampleSink& Target) override
     {
         StartCalls.push_back(Index);
         if (FailingStarts.count(Index) != 0)
             return false;
         Running = Index;
+        Sink = &Target;
         return true;
     }
 
@@ -49,6 +52,7 @@ public:
         if (StopsSeen != nullptr)
             ++*StopsSeen;
         Running = -1;
+        Sink = nullptr;
     }
 
     void SetPaused(bool P) override
@@ -58,11 +62,11 @@ public:
         Paused = P;
     }
 
-    TAudioFetch GetFFT(std::span<float, AUDIO_FFT_BINS> Magnitudes) override
+    TAudioFetch Poll() override
     {
         ++FetchCalls;
-        if (FetchResult == TAudioFetch::afOk)
-            std::copy(Frame.begin(), Frame.end(), Magnitudes.begin());
+        if (FetchResult == TAudioFetch::afOk && Sink != nullptr && !Paused && Channels > 0)
+            Sink->Push(Block.data(), Block.size() / Channels, Channels);
         return FetchResult;
     }
 };

@@ -1,8 +1,5 @@
 #include "platform/pulse/PulseAudioBackend.h"
 
-#include "platform/pulse/MonoSampleRing.h"
-#include "platform/pulse/SpectrumFft.h"
-
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/rtclock.h>
@@ -10,7 +7,6 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -115,14 +111,14 @@ struct TPulseAudioBackend::TImpl {
     std::vector<std::optional<TMonitorEntry>> Listed;
     std::chrono::steady_clock::time_point RetryAfter{};
 
-    // Capture: Channels is set before the stream connects; Lost is set on the mainloop thread.
+    // Capture: Channels and Receiver are set before the stream connects and cleared only with the
+    // lock held, so the read callback always sees the current ones; Lost is set on the
+    // mainloop thread.
     std::uint32_t Channels = 0;
+    IAudioSampleSink* Receiver = nullptr;
     std::atomic<bool> Lost{false};
     std::atomic<std::uint64_t> Frames{0};
     bool Paused = false; // UI thread
-    TMonoSampleRing Ring;
-    TSpectrumFft Fft;
-    std::array<float, AUDIO_FFT_SIZE> Samples{};
 
     ~TImpl()
     {
@@ -185,10 +181,17 @@ struct TPulseAudioBackend::TImpl {
         return Done();
     }
 
+    // With the lock held: ends the capture; its sink hears nothing more.
+    void ReleaseStreamLocked()
+    {
+        Stream.reset();
+        Receiver = nullptr;
+    }
+
     // With the lock held: ends the capture and the connection.
     void DropLocked()
     {
-        Stream.reset();
+        ReleaseStreamLocked();
         Context.reset();
     }
 
@@ -323,7 +326,7 @@ struct TPulseAudioBackend::TImpl {
         return devices;
     }
 
-    bool Start(std::int32_t Index)
+    bool Start(std::int32_t Index, IAudioSampleSink& Target)
     {
         Stop();
         if (Index < 0 || static_cast<std::size_t>(Index) >= Listed.size() || !Listed[Index] ||
@@ -345,7 +348,7 @@ struct TPulseAudioBackend::TImpl {
         if (!Stream)
             return false;
         Channels = format.channels;
-        Ring.Clear();
+        Receiver = &Target;
         Lost = false;
         pa_stream_set_state_callback(
             Stream.get(),
@@ -367,8 +370,8 @@ struct TPulseAudioBackend::TImpl {
                     if (pa_stream_peek(S, &data, &bytes) < 0 || bytes == 0)
                         break;
                     if (data != nullptr) { // null: a hole in the stream, nothing to read
-                        self->Ring.Push(static_cast<const float*>(data), bytes / frameBytes,
-                                        self->Channels);
+                        self->Receiver->Push(static_cast<const float*>(data), bytes / frameBytes,
+                                             self->Channels);
                         self->Frames += bytes / frameBytes;
                     }
                     pa_stream_drop(S);
@@ -388,7 +391,7 @@ struct TPulseAudioBackend::TImpl {
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | (Paused ? PA_STREAM_START_CORKED : 0));
         if (pa_stream_connect_record(Stream.get(), monitor.Name.c_str(), &attr, flags) < 0) {
-            Stream.reset();
+            ReleaseStreamLocked();
             return false;
         }
         const bool settled = WaitFor([this] {
@@ -397,7 +400,7 @@ struct TPulseAudioBackend::TImpl {
         });
         if (pa_stream_get_state(Stream.get()) == PA_STREAM_READY)
             return true;
-        Stream.reset();
+        ReleaseStreamLocked();
         if (!settled) {
             PauseAfterTimeout();
             DropLocked();
@@ -410,7 +413,7 @@ struct TPulseAudioBackend::TImpl {
         if (!Stream)
             return;
         TLoopLock lock(Loop.get());
-        Stream.reset();
+        ReleaseStreamLocked();
     }
 
     void SetPaused(bool P)
@@ -429,17 +432,9 @@ struct TPulseAudioBackend::TImpl {
                         [&] { return pa_operation_get_state(cork.get()) != PA_OPERATION_RUNNING; });
             }
         }
-        Ring.Clear();
     }
 
-    TAudioFetch GetFFT(std::span<float, AUDIO_FFT_BINS> Magnitudes)
-    {
-        if (!Stream || Lost)
-            return TAudioFetch::afLost;
-        Ring.Snapshot(Samples);
-        Fft.Compute(Samples, Magnitudes);
-        return TAudioFetch::afOk;
-    }
+    TAudioFetch Poll() const { return !Stream || Lost ? TAudioFetch::afLost : TAudioFetch::afOk; }
 };
 
 TPulseAudioBackend::TPulseAudioBackend() : FImpl(std::make_unique<TImpl>()) {}
@@ -451,9 +446,9 @@ std::vector<TAudioDeviceInfo> TPulseAudioBackend::ListDevices()
     return FImpl->ListDevices();
 }
 
-bool TPulseAudioBackend::Start(std::int32_t Index)
+bool TPulseAudioBackend::Start(std::int32_t Index, IAudioSampleSink& Sink)
 {
-    return FImpl->Start(Index);
+    return FImpl->Start(Index, Sink);
 }
 
 void TPulseAudioBackend::Stop()
@@ -471,7 +466,7 @@ std::uint64_t TPulseAudioBackend::FramesReceived() const
     return FImpl->Frames;
 }
 
-TAudioFetch TPulseAudioBackend::GetFFT(std::span<float, AUDIO_FFT_BINS> Magnitudes)
+TAudioFetch TPulseAudioBackend::Poll()
 {
-    return FImpl->GetFFT(Magnitudes);
+    return FImpl->Poll();
 }

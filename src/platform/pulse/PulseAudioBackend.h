@@ -23,20 +23,19 @@ public:
     // Connects when not connected (never spawning a server) and lists sinks, then monitors.
     std::vector<TAudioDeviceInfo> ListDevices() override;
     // Records the monitor source at Index in float samples at its own rate and channels, in
-    // fragments of about 50 ms.
-    bool Start(std::int32_t Index) override;
+    // fragments of about 50 ms, each pushed to Sink on the mainloop thread as it arrives.
+    bool Start(std::int32_t Index, IAudioSampleSink& Sink) override;
     // Disconnects the capture stream.
     void Stop() override;
     // Corks the stream (the server stops sending and our mainloop thread sleeps in poll) or
-    // uncorks it, waiting a short bound for the server's acknowledgement; empties the sample
-    // ring either way. A stream started while paused starts corked.
+    // uncorks it, waiting a short bound for the server's acknowledgement. A stream started while
+    // paused starts corked.
     void SetPaused(bool Paused) override;
     // Frames of audio received since this backend was made (all channels of one instant count
     // once); for tests and diagnostics.
     std::uint64_t FramesReceived() const;
-    // Hann-windowed FFT of the latest 2048 mono samples; afLost once the stream or the
-    // connection has died.
-    TAudioFetch GetFFT(std::span<float, AUDIO_FFT_BINS> Magnitudes) override;
+    // afOk while the stream runs; afLost once the stream or the connection has died.
+    TAudioFetch Poll() override;
 
 private:
     struct TImpl;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/AudioBackend.h"
+#include "audio/AudioSpectrum.h"
 
 #include <array>
 #include <memory>

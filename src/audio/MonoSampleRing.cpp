@@ -1,4 +1,4 @@
-#include "platform/pulse/MonoSampleRing.h"
+#include "audio/MonoSampleRing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/AudioSpectrum.h"
 #include "ports/AudioBackend.h"
 
 #include <array>
@@ -9,12 +10,12 @@
 #include <span>
 
 // The latest AUDIO_FFT_SIZE samples of a capture, mixed to mono. The capture thread pushes,
-// the UI thread takes snapshots; both under one short lock.
-class TMonoSampleRing {
+// the UI thread takes snapshots and clears; every call holds one short lock.
+class TMonoSampleRing final : public IAudioSampleSink {
 public:
     // Mixes Frames interleaved frames of Channels floats to mono (their mean) and appends them;
     // non-finite samples count as silence.
-    void Push(const float* Interleaved, std::size_t Frames, std::uint32_t Channels);
+    void Push(const float* Interleaved, std::size_t Frames, std::uint32_t Channels) override;
     // Copies the latest samples, oldest first; zeros stand in for samples never received.
     void Snapshot(std::span<float, AUDIO_FFT_SIZE> Out) const;
     // Forgets every sample (the next snapshot is all zeros).

@@ -1,12 +1,9 @@
-#include "platform/pulse/SpectrumFft.h"
-#include "platform/pulse/MonoSampleRing.h"
+#include "audio/SpectrumFft.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <numbers>
-#include <vector>
 
 namespace {
 
@@ -58,46 +55,5 @@ TEST(SpectrumFft, ConstantReadsItsValueInBinZeroAndSilenceReadsZero)
     s.fill(0.0f);
     fft.Compute(s, m);
     for (float v : m)
-        ASSERT_EQ(v, 0.0f);
-}
-
-TEST(MonoSampleRing, MixesChannelsAndKeepsTheLatestSamplesOldestFirst)
-{
-    TMonoSampleRing ring;
-    std::array<float, AUDIO_FFT_SIZE> out{};
-    ring.Snapshot(out);
-    for (float v : out)
-        ASSERT_EQ(v, 0.0f); // nothing received yet
-
-    // Stereo frames (n, -n + 1): the mean is 0.5 whatever n is.
-    const float stereo[] = {3.0f, -2.0f, 7.0f, -6.0f};
-    ring.Push(stereo, 2, 2);
-    ring.Snapshot(out);
-    EXPECT_EQ(out[AUDIO_FFT_SIZE - 2], 0.5f);
-    EXPECT_EQ(out[AUDIO_FFT_SIZE - 1], 0.5f);
-    EXPECT_EQ(out[AUDIO_FFT_SIZE - 3], 0.0f);
-
-    // Three channels, one of them broken: the broken sample counts as silence.
-    const float three[] = {0.3f, std::numeric_limits<float>::quiet_NaN(),
-                           0.6f, std::numeric_limits<float>::infinity(),
-                           0.0f, 0.0f};
-    ring.Push(three, 2, 3);
-    ring.Snapshot(out);
-    EXPECT_NEAR(out[AUDIO_FFT_SIZE - 2], 0.3f, 1e-6f);
-    EXPECT_EQ(out[AUDIO_FFT_SIZE - 1], 0.0f);
-
-    // More than the ring holds, in uneven pieces: the latest AUDIO_FFT_SIZE, in order.
-    std::vector<float> ramp(3 * AUDIO_FFT_SIZE);
-    for (std::size_t i = 0; i < ramp.size(); ++i)
-        ramp[i] = static_cast<float>(i);
-    ring.Push(ramp.data(), 1000, 1);
-    ring.Push(ramp.data() + 1000, ramp.size() - 1000, 1);
-    ring.Snapshot(out);
-    for (int i = 0; i < AUDIO_FFT_SIZE; ++i)
-        ASSERT_EQ(out[i], static_cast<float>(ramp.size() - AUDIO_FFT_SIZE + i)) << i;
-
-    ring.Clear();
-    ring.Snapshot(out);
-    for (float v : out)
         ASSERT_EQ(v, 0.0f);
 }

@@ -1,4 +1,4 @@
-#include "platform/pulse/SpectrumFft.h"
+#include "audio/SpectrumFft.h"
 
 #include <kiss_fftr.h>
 
