@@ -17,9 +17,9 @@
 #include "devicelink/Protocol.h"
 #include "dialogs/CentreOnScreen.h"
 #include "dialogs/WebAddress.h"
-#include "ports/FirewallRepair.h"
 #include "engine/OleClock.h"
 #include "i18n/Language.h"
+#include "ports/FirewallRepair.h"
 #include "settings/AmbientConfig.h"
 #include "ui/ButtonStyles.h"
 #include "ui/DpiUtils.h"
@@ -575,23 +575,26 @@ void TfrmBindDevice::HideSearchError()
 
 void TfrmBindDevice::btnFixFirewallClick()
 {
-    std::string Error;
     const std::string ExePath = QCoreApplication::applicationFilePath().toStdString();
     const QString Title = QString::fromLatin1(MESSAGE_BOX_TITLE);
-    if (FFirewall.RepairFirewallRulesForHalovane(ExePath, Error)) {
+    const TFirewallResult Result = FFirewall.RepairRules(ExePath);
+    switch (Result.Outcome) {
+    case TFirewallOutcome::foRepaired:
+    case TFirewallOutcome::foNothingToRepair: // nothing blocks the replies: search again
         Messages.Information(nullptr, Title,
                              Text("Msg.FirewallFixOK", "防火墙规则修复成功，建议重新搜索设备。"));
         return;
-    }
-    if (Error == FIREWALL_ERROR_CANCELLED) {
+    case TFirewallOutcome::foCancelled:
         Messages.Information(nullptr, Title, Text("Msg.FirewallFixCancel", "已取消，未执行修复。"));
         return;
+    case TFirewallOutcome::foFailed:
+        break;
     }
     const QString Question = Text("Msg.FirewallFixFail", "自动修复失败：") +
-                             QString::fromStdString(Error) + u'\n' +
+                             QString::fromStdString(Result.Error) + u'\n' +
                              Text("Msg.OpenFirewallPage", "是否打开防火墙设置页面手动放行？");
     if (Messages.Confirm(nullptr, Title, Question))
-        FFirewall.OpenFirewallAllowedAppsPage();
+        FFirewall.OpenSettingsProgram();
 }
 
 void TfrmBindDevice::StyledGraphicButton2Click()

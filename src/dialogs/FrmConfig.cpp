@@ -17,8 +17,8 @@
 #include "dialogs/ConfigDialogValues.h"
 #include "dialogs/HotkeyEdit.h"
 #include "dialogs/LedCounts.h"
-#include "ports/AutoRun.h"
 #include "i18n/Language.h"
+#include "ports/AutoStart.h"
 #include "settings/AmbientConfig.h"
 #include "ui/DpiUtils.h"
 #include "ui/Icons.h"
@@ -67,7 +67,7 @@ std::string FieldText(const QLineEdit* Edit)
 
 } // namespace
 
-TfrmConfig::TfrmConfig(TAmbientConfig& Config, IAutoRunManager& AAutoRun, QWidget* Parent)
+TfrmConfig::TfrmConfig(TAmbientConfig& Config, IAutoStart& AAutoRun, QWidget* Parent)
     : QDialog(Parent), FConfig(Config), AutoRun(AAutoRun)
 {
     BuildWindow();
@@ -308,7 +308,7 @@ void TfrmConfig::btnSaveClick()
 void TfrmConfig::chkAutoRunClick()
 {
     try {
-        AutoRun.SetStartWithWindows(chkAutoRun->isChecked());
+        AutoRun.SetStartWithSession(chkAutoRun->isChecked());
         AutoRun.SetParameters(AUTORUN_PARAMETERS);
     } catch (const std::exception&) {
         // The entry could not be written: the choice is silently not stored.

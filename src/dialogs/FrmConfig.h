@@ -7,7 +7,7 @@
 
 #include "dialogs/DialogMessages.h"
 
-class IAutoRunManager;
+class IAutoStart;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -30,7 +30,7 @@ class TfrmConfig : public QDialog {
     Q_OBJECT
 
 public:
-    TfrmConfig(TAmbientConfig& Config, IAutoRunManager& AutoRun, QWidget* Parent = nullptr);
+    TfrmConfig(TAmbientConfig& Config, IAutoStart& AutoRun, QWidget* Parent = nullptr);
 
     // The message boxes; replaceable (tests record instead of showing).
     TDialogMessages Messages = DefaultDialogMessages();
@@ -76,7 +76,7 @@ private:
     QString Text(const char* Key, const char* Default) const;
 
     TAmbientConfig& FConfig;
-    IAutoRunManager& AutoRun;
+    IAutoStart& AutoRun;
     bool FLastApplyOk = false;
     bool FAnyApplied = false;
     int FSelectedIndIdx = 0;

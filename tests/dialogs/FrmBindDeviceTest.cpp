@@ -234,7 +234,7 @@ TEST_F(FrmBindDeviceTest, ErrorPanelWithoutAddressesSaysTheyAreUnavailable)
 TEST_F(FrmBindDeviceTest, FirewallButtonReportsEachOutcome)
 {
     struct TCase {
-        bool Result;
+        TFirewallOutcome Outcome;
         const char* Error;
         bool Answer;
         const char* Kind;
@@ -242,17 +242,23 @@ TEST_F(FrmBindDeviceTest, FirewallButtonReportsEachOutcome)
         int PagesOpened;
     };
     const TCase Cases[] = {
-        {true, "", false, "information", "防火墙规则修复成功，建议重新搜索设备。", 0},
-        {false, "用户取消了管理员授权", true, "information", "已取消，未执行修复。", 0},
-        {false, "ufw failed, exit code 1", true, "confirm",
+        {TFirewallOutcome::foRepaired, "", false, "information",
+         "防火墙规则修复成功，建议重新搜索设备。", 0},
+        {TFirewallOutcome::foNothingToRepair, "", true, "information",
+         "防火墙规则修复成功，建议重新搜索设备。", 0},
+        {TFirewallOutcome::foCancelled, "", true, "information", "已取消，未执行修复。", 0},
+        // A failure whose text reads like a cancel is still a failure.
+        {TFirewallOutcome::foFailed, "用户取消了管理员授权", false, "confirm",
+         "自动修复失败：用户取消了管理员授权\n是否打开防火墙设置页面手动放行？", 0},
+        {TFirewallOutcome::foFailed, "ufw failed, exit code 1", true, "confirm",
          "自动修复失败：ufw failed, exit code 1\n是否打开防火墙设置页面手动放行？", 1},
-        {false, "ufw failed, exit code 1", false, "confirm",
+        {TFirewallOutcome::foFailed, "ufw failed, exit code 1", false, "confirm",
          "自动修复失败：ufw failed, exit code 1\n是否打开防火墙设置页面手动放行？", 0},
     };
     for (const TCase& C : Cases) {
+        SCOPED_TRACE(static_cast<int>(C.Outcome));
         Firewall = TFakeFirewall{};
-        Firewall.Result = C.Result;
-        Firewall.Error = C.Error;
+        Firewall.Result = {C.Outcome, C.Error};
         Log.Shown.clear();
         Log.Answer = C.Answer;
         D->findChild<QPushButton*>(QStringLiteral("btnFixFirewall"))->click();
