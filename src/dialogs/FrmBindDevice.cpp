@@ -28,6 +28,9 @@
 #include "ui/StyledButton.h"
 #include "ui/TranslateForm.h"
 
+using BindWizardLayout::BtnColorArray;
+using BindWizardLayout::PANEL_WIDTH;
+
 namespace {
 
 constexpr TColor FORM_COLOR = 0x2F1A19;

@@ -29,11 +29,16 @@ class TAmbientConfig;
 class TCommUDP;
 class TStyledButton;
 
+// The binding wizard's layout constants, apart from the main window's own.
+namespace BindWizardLayout {
+
 // Width of one wizard page; the body panel holds three side by side.
 inline constexpr int PANEL_WIDTH = 800;
 
 // Step circle and label colours: 0 not reached, 1 current, 2 done, 3 label not reached.
 inline constexpr std::array<TColor, 4> BtnColorArray{0x3E2A2A, 0xFF6363, 0x50AF4C, 0xC1BBBC};
+
+} // namespace BindWizardLayout
 
 // The three-step binding wizard: preparation hints, the search for controllers on the LAN
 // with one button per controller, and the confirmation of the bound one. Binding writes the

@@ -99,8 +99,9 @@ TEST_F(FrmBindDeviceTest, OpensOnStepOneWithItsOwnEndpoint)
     auto* Step1 = D->findChild<TStyledButton*>(QStringLiteral("btnSteps1"));
     auto* Step2 = D->findChild<TStyledButton*>(QStringLiteral("btnSteps2"));
     ASSERT_TRUE(Step1 && Step2);
-    EXPECT_EQ(Step1->StateStyle(TButtonState::bsNormal).FillColor, BtnColorArray[1]);
-    EXPECT_EQ(Step2->StateStyle(TButtonState::bsHot).FillColor, BtnColorArray[0]);
+    EXPECT_EQ(Step1->StateStyle(TButtonState::bsNormal).FillColor,
+              BindWizardLayout::BtnColorArray[1]);
+    EXPECT_EQ(Step2->StateStyle(TButtonState::bsHot).FillColor, BindWizardLayout::BtnColorArray[0]);
     EXPECT_EQ(Caption("lblSteps2"), QStringLiteral("搜索设备"));
 }
 
@@ -114,9 +115,9 @@ TEST_F(FrmBindDeviceTest, SearchSlidesToStepTwoAndColoursTheSteps)
             ->StateStyle(TButtonState::bsPressed)
             .FillColor;
     };
-    EXPECT_EQ(Fill(1), BtnColorArray[2]);
-    EXPECT_EQ(Fill(2), BtnColorArray[1]);
-    EXPECT_EQ(Fill(3), BtnColorArray[0]);
+    EXPECT_EQ(Fill(1), BindWizardLayout::BtnColorArray[2]);
+    EXPECT_EQ(Fill(2), BindWizardLayout::BtnColorArray[1]);
+    EXPECT_EQ(Fill(3), BindWizardLayout::BtnColorArray[0]);
     const auto LabelColor = [&](int k) {
         return D->findChild<QLabel*>(QStringLiteral("lblSteps%1").arg(k))
             ->palette()
