@@ -72,7 +72,7 @@ public:
     // Step 1 -> 2: slides to the search page and starts the 500 ms search timer.
     void btnStartSearchClick();
     // One search tick: discovery broadcast, buttons for new controllers, error panel timing.
-    void Timer1Timer();
+    void SearchTimerTick();
     // Endpoint handler, on the receive thread: parses a device answer and hands it to the UI
     // thread through the bounded inbox; nothing else is touched here.
     void OnPacket(const TProtocolPacket& Packet, const std::string& FromIP);
@@ -103,14 +103,14 @@ public:
     // Runs the firewall repair and reports its outcome.
     void btnFixFirewallClick();
     // Opens the tutorial video page in the browser (when a web host is configured).
-    void StyledGraphicButton2Click();
+    void TutorialVideoClick();
 
     // The search state (list, pick, time-out); for the main window and tests.
     const TDeviceSearch& Search() const noexcept { return FSearch; }
     // Current step 1..3.
-    int CurStep() const noexcept { return curstep; }
+    int CurStep() const noexcept { return FCurStep; }
     // Whether the wizard's endpoint is open, and its port (0 without one).
-    bool HasEndpoint() const noexcept { return Comm != nullptr; }
+    bool HasEndpoint() const noexcept { return FComm != nullptr; }
     std::uint16_t EndpointPort() const noexcept;
     // The page panel's left edge.
     int BodyLeft() const;
@@ -131,9 +131,9 @@ private:
     TBroadcastScope FScope;
 
     TSlideAnimation FSlide;
-    int curstep = 1;
-    TDeviceReplyInbox FReplies; // filled by the receive thread, so declared before Comm
-    std::unique_ptr<TCommUDP> Comm;
+    int FCurStep = 1;
+    TDeviceReplyInbox FReplies; // filled by the receive thread, so declared before FComm
+    std::unique_ptr<TCommUDP> FComm;
     TDeviceSearch FSearch;
 
     QWidget* pnlBody = nullptr;
@@ -147,9 +147,9 @@ private:
     TStyledButton* btnOtherController = nullptr;
     TStyledButton* btnBind = nullptr;
     TStyledButton* btnFinish = nullptr;
-    TStyledButton* StyledGraphicButton2 = nullptr;
+    TStyledButton* btnTutorialVideo = nullptr;
     QLabel* lblSn = nullptr;
     QLabel* lblIP = nullptr;
-    QTimer* Timer1 = nullptr;
+    QTimer* FSearchTimer = nullptr;
     QTimer* tmrMoveAnimation = nullptr;
 };

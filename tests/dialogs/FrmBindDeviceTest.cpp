@@ -136,13 +136,13 @@ TEST_F(FrmBindDeviceTest, AnswerBecomesAButtonWithSerialNumberAndAddress)
     EXPECT_TRUE(Dev.HasWIFI);
     EXPECT_FALSE(Dev.HasUART);
     EXPECT_EQ(DeviceButton(0), nullptr) << "buttons are made by the search timer";
-    D->Timer1Timer();
+    D->SearchTimerTick();
     ASSERT_NE(DeviceButton(0), nullptr);
     EXPECT_EQ(DeviceButton(0)->text(), QStringLiteral("序列号:A1B2\nIP:192.168.1.20"));
 
     Answer("ID=A1B2;V=1.1", "192.168.1.21"); // the same controller, moved
     Answer("V=2.0", "192.168.1.22");         // no ID: dropped
-    D->Timer1Timer();
+    D->SearchTimerTick();
     EXPECT_EQ(D->Search().Devices().GetDeviceCount(), 1u);
     EXPECT_EQ(DeviceButton(1), nullptr);
     EXPECT_EQ(DeviceButton(0)->text(), QStringLiteral("序列号:A1B2\nIP:192.168.1.20"))
@@ -156,7 +156,7 @@ TEST_F(FrmBindDeviceTest, SevenControllersFillRowsOfThree)
 {
     for (int i = 0; i < 7; ++i)
         Answer("ID=DEV" + std::to_string(i), "10.1.1." + std::to_string(i + 1));
-    D->Timer1Timer();
+    D->SearchTimerTick();
     const QPoint Expected[] = {{840, 48},   {1085, 48},  {1330, 48}, {840, 143},
                                {1085, 143}, {1330, 143}, {840, 238}};
     for (int i = 0; i < 7; ++i) {
@@ -177,7 +177,7 @@ TEST_F(FrmBindDeviceTest, BindNeedsADeviceAndAPick)
 
     Answer("ID=A", "10.1.1.1");
     Answer("ID=B", "10.1.1.2");
-    D->Timer1Timer();
+    D->SearchTimerTick();
     D->btnBindClick();
     ASSERT_EQ(Log.Shown.size(), 2u);
     EXPECT_EQ(Log.Shown[1].Text.toStdString(), "请选择要绑定的设备！");
@@ -356,7 +356,7 @@ TEST_F(FrmBindDeviceTest, FloodOfAnswersLeavesTheWindowResponsive)
     EXPECT_GE(After, 5) << "frame ticks within a second of the flood's end";
     EXPECT_EQ(D->Search().Devices().GetDeviceCount(), TDeviceSearch::MAX_DEVICES);
     EXPECT_EQ(std::count(Diagnostics.begin(), Diagnostics.end(), '\n'), 1) << Diagnostics;
-    D->Timer1Timer();
+    D->SearchTimerTick();
     EXPECT_NE(DeviceButton(TDeviceSearch::MAX_DEVICES - 1), nullptr);
     EXPECT_EQ(DeviceButton(TDeviceSearch::MAX_DEVICES), nullptr);
 }
