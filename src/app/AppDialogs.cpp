@@ -16,7 +16,7 @@ std::unique_ptr<QDialog> MakeBindDeviceDialog(QWidget* Parent, TAmbientConfig& C
 }
 
 std::unique_ptr<QDialog> MakeConfigDialog(QWidget* Parent, TAmbientConfig& Config,
-                                          IAutoRunManager& AutoRun)
+                                          IAutoStart& AutoRun)
 {
     return std::make_unique<TfrmConfig>(Config, AutoRun, Parent);
 }

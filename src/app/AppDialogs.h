@@ -4,7 +4,7 @@
 
 #include "ui/UpdateProgressView.h"
 
-class IAutoRunManager;
+class IAutoStart;
 class IFirewallRepair;
 class QDialog;
 class QWidget;
@@ -18,6 +18,6 @@ std::unique_ptr<QDialog> MakeBindDeviceDialog(QWidget* Parent, TAmbientConfig& C
                                               IFirewallRepair& Firewall);
 // The settings dialog over Config with AutoRun for its start-with-the-session box.
 std::unique_ptr<QDialog> MakeConfigDialog(QWidget* Parent, TAmbientConfig& Config,
-                                          IAutoRunManager& AutoRun);
+                                          IAutoStart& AutoRun);
 // The maker of the update progress dialog.
 TUpdateProgressViewFactory MakeUpdateProgressViews();

@@ -39,7 +39,7 @@ TMainFormSetup MakeSetup()
     Setup.MakeConfig = MakeConfigDialog;
     // The session's autostart entry carries the desktop id and icon of the menu entry; the
     // name the window asks for is the one earlier versions gave the file.
-    Setup.AutoRun = [](const std::string& AName) -> std::unique_ptr<IAutoRunManager> {
+    Setup.AutoRun = [](const std::string& AName) -> std::unique_ptr<IAutoStart> {
         return std::make_unique<TAutoRunManager>(
             TAutostartIdentity{HALOVANE_APP_ID, "Halovane", HALOVANE_APP_ID, AName});
     };

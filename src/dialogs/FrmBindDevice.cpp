@@ -28,6 +28,9 @@
 #include "ui/StyledButton.h"
 #include "ui/TranslateForm.h"
 
+using BindWizardLayout::BtnColorArray;
+using BindWizardLayout::PANEL_WIDTH;
+
 namespace {
 
 constexpr TColor FORM_COLOR = 0x2F1A19;
@@ -117,9 +120,9 @@ TfrmBindDevice::TfrmBindDevice(TAmbientConfig& Config, IFirewallRepair& Firewall
 TfrmBindDevice::~TfrmBindDevice()
 {
     // The receive thread ends before anything it could reach goes away.
-    if (Comm)
-        Comm->Stop();
-    Comm.reset();
+    if (FComm)
+        FComm->Stop();
+    FComm.reset();
 }
 
 QString TfrmBindDevice::Text(const char* Key, const char* Default) const
@@ -129,7 +132,7 @@ QString TfrmBindDevice::Text(const char* Key, const char* Default) const
 
 void TfrmBindDevice::FormCreate()
 {
-    curstep = 1;
+    FCurStep = 1;
     FSearch.Start(TDeviceSearch::SystemTickCount());
     try {
         SetStyle();
@@ -138,7 +141,7 @@ void TfrmBindDevice::FormCreate()
     try {
         CreateUdp();
     } catch (const std::exception&) {
-        Comm.reset(); // no endpoint: the wizard runs and sends nothing
+        FComm.reset(); // no endpoint: the wizard runs and sends nothing
     }
     try {
         // The interface language is normally current already; switching saves the settings.
@@ -173,12 +176,12 @@ void TfrmBindDevice::CreateUdp()
         OnPacket(Packet, FromIP);
     };
     Endpoint->Start();
-    Comm = std::move(Endpoint);
+    FComm = std::move(Endpoint);
 }
 
 std::uint16_t TfrmBindDevice::EndpointPort() const noexcept
 {
-    return Comm ? Comm->Port() : 0;
+    return FComm ? FComm->Port() : 0;
 }
 
 int TfrmBindDevice::BodyLeft() const
@@ -249,9 +252,9 @@ void TfrmBindDevice::BuildWindow()
     BuildStep2(pnlBody);
     BuildStep3(pnlBody);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, &TfrmBindDevice::Timer1Timer);
+    FSearchTimer = new QTimer(this);
+    FSearchTimer->setInterval(500);
+    connect(FSearchTimer, &QTimer::timeout, this, &TfrmBindDevice::SearchTimerTick);
     tmrMoveAnimation = new QTimer(this);
     connect(tmrMoveAnimation, &QTimer::timeout, this, &TfrmBindDevice::tmrMoveAnimationTimer);
 }
@@ -277,11 +280,10 @@ void TfrmBindDevice::BuildStep1(QWidget* Body)
                             70 + 40 * static_cast<int>(i), 540, 38, HINT_COLOR);
         L->setWordWrap(true);
     }
-    StyledGraphicButton2 =
+    btnTutorialVideo =
         MakeActionButton(Body, "StyledGraphicButton2", QStringLiteral("看看视频教程"), ICON_FORWARD,
                          240, 326, 200, 42, false);
-    connect(StyledGraphicButton2, &QAbstractButton::clicked, this,
-            &TfrmBindDevice::StyledGraphicButton2Click);
+    connect(btnTutorialVideo, &QAbstractButton::clicked, this, &TfrmBindDevice::TutorialVideoClick);
     btnStartSearch = MakeActionButton(Body, "btnStartSearch", QStringLiteral("开始搜索设备"),
                                       ":/icons/target.svg", 560, 326, 200, 42, true);
     connect(btnStartSearch, &QAbstractButton::clicked, this, &TfrmBindDevice::btnStartSearchClick);
@@ -310,12 +312,12 @@ void TfrmBindDevice::btnOtherControllerClick()
         Messages.Error(this, Text("Msg.WarnTitle", "错误"), QString::fromStdString(E.what()));
         return;
     }
-    Timer1->stop();
+    FSearchTimer->stop();
     const char* Labels[] = {"", "DDP", "WLED", "E1.31"};
     lblSn->setText(QString::fromLatin1(Labels[static_cast<int>(Binding->Protocol)]));
     lblIP->setText(QString::fromStdString(Binding->Host));
     StartMoveAnimation(-2 * PANEL_WIDTH);
-    curstep = 3;
+    FCurStep = 3;
     SetStyle();
 }
 
@@ -387,17 +389,17 @@ void TfrmBindDevice::BuildStep3(QWidget* Body)
 void TfrmBindDevice::btnStartSearchClick()
 {
     StartMoveAnimation(-PANEL_WIDTH);
-    curstep = 2;
+    FCurStep = 2;
     SetStyle();
     FSearch.Start(TDeviceSearch::SystemTickCount());
     HideSearchError();
-    Timer1->start();
+    FSearchTimer->start();
 }
 
-void TfrmBindDevice::Timer1Timer()
+void TfrmBindDevice::SearchTimerTick()
 {
-    if (Comm)
-        Comm->SendBroadcastDiscover(ESP32_UDP_PORT);
+    if (FComm)
+        FComm->SendBroadcastDiscover(ESP32_UDP_PORT);
     const TSearchTick Tick = FSearch.Tick(TDeviceSearch::SystemTickCount());
     for (std::size_t i = Tick.FirstNewButton; i < Tick.ButtonCount; ++i)
         CreateDeviceBtn(i);
@@ -472,9 +474,9 @@ void TfrmBindDevice::btnBindClick()
     if (!DoBind())
         return;
     StartMoveAnimation(-2 * PANEL_WIDTH);
-    curstep = 3;
+    FCurStep = 3;
     SetStyle();
-    Timer1->stop();
+    FSearchTimer->stop();
 }
 
 bool TfrmBindDevice::DoBind()
@@ -516,13 +518,13 @@ void TfrmBindDevice::SetStyle()
         auto* B = findChild<TStyledButton*>(QStringLiteral("btnSteps%1").arg(k));
         if (!B)
             continue;
-        const TColor Color = k > curstep    ? BtnColorArray[0]
-                             : k == curstep ? BtnColorArray[1]
-                                            : BtnColorArray[2];
+        const TColor Color = k > FCurStep    ? BtnColorArray[0]
+                             : k == FCurStep ? BtnColorArray[1]
+                                             : BtnColorArray[2];
         B->SetFillColorAll(Color);
         B->update();
         if (auto* L = findChild<QLabel*>(QStringLiteral("lblSteps%1").arg(k)))
-            SetTextColor(L, k > curstep ? BtnColorArray[3] : Color);
+            SetTextColor(L, k > FCurStep ? BtnColorArray[3] : Color);
     }
 }
 
@@ -548,8 +550,8 @@ void TfrmBindDevice::tmrMoveAnimationTimer()
 void TfrmBindDevice::ShowSearchError()
 {
     std::vector<std::string> Addresses;
-    if (Comm)
-        Comm->GetLocalIPs(Addresses);
+    if (FComm)
+        FComm->GetLocalIPs(Addresses);
     QString IpText;
     for (const std::string& A : Addresses) {
         if (!IpText.isEmpty())
@@ -575,26 +577,29 @@ void TfrmBindDevice::HideSearchError()
 
 void TfrmBindDevice::btnFixFirewallClick()
 {
-    std::string Error;
     const std::string ExePath = QCoreApplication::applicationFilePath().toStdString();
     const QString Title = QString::fromLatin1(MESSAGE_BOX_TITLE);
-    if (FFirewall.RepairFirewallRulesForHalovane(ExePath, Error)) {
+    const TFirewallResult Result = FFirewall.RepairRules(ExePath);
+    switch (Result.Outcome) {
+    case TFirewallOutcome::foRepaired:
+    case TFirewallOutcome::foNothingToRepair: // nothing blocks the replies: search again
         Messages.Information(nullptr, Title,
                              Text("Msg.FirewallFixOK", "防火墙规则修复成功，建议重新搜索设备。"));
         return;
-    }
-    if (Error == FIREWALL_ERROR_CANCELLED) {
+    case TFirewallOutcome::foCancelled:
         Messages.Information(nullptr, Title, Text("Msg.FirewallFixCancel", "已取消，未执行修复。"));
         return;
+    case TFirewallOutcome::foFailed:
+        break;
     }
     const QString Question = Text("Msg.FirewallFixFail", "自动修复失败：") +
-                             QString::fromStdString(Error) + u'\n' +
+                             QString::fromStdString(Result.Error) + u'\n' +
                              Text("Msg.OpenFirewallPage", "是否打开防火墙设置页面手动放行？");
     if (Messages.Confirm(nullptr, Title, Question))
-        FFirewall.OpenFirewallAllowedAppsPage();
+        FFirewall.OpenSettingsProgram();
 }
 
-void TfrmBindDevice::StyledGraphicButton2Click()
+void TfrmBindDevice::TutorialVideoClick()
 {
     const std::string Url = WebPageUrl(VendorWebHost(), "/tutorialvideo.html", GetLanguageCode());
     if (!Url.empty())

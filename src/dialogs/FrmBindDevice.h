@@ -29,11 +29,16 @@ class TAmbientConfig;
 class TCommUDP;
 class TStyledButton;
 
+// The binding wizard's layout constants, apart from the main window's own.
+namespace BindWizardLayout {
+
 // Width of one wizard page; the body panel holds three side by side.
 inline constexpr int PANEL_WIDTH = 800;
 
 // Step circle and label colours: 0 not reached, 1 current, 2 done, 3 label not reached.
 inline constexpr std::array<TColor, 4> BtnColorArray{0x3E2A2A, 0xFF6363, 0x50AF4C, 0xC1BBBC};
+
+} // namespace BindWizardLayout
 
 // The three-step binding wizard: preparation hints, the search for controllers on the LAN
 // with one button per controller, and the confirmation of the bound one. Binding writes the
@@ -67,7 +72,7 @@ public:
     // Step 1 -> 2: slides to the search page and starts the 500 ms search timer.
     void btnStartSearchClick();
     // One search tick: discovery broadcast, buttons for new controllers, error panel timing.
-    void Timer1Timer();
+    void SearchTimerTick();
     // Endpoint handler, on the receive thread: parses a device answer and hands it to the UI
     // thread through the bounded inbox; nothing else is touched here.
     void OnPacket(const TProtocolPacket& Packet, const std::string& FromIP);
@@ -98,14 +103,14 @@ public:
     // Runs the firewall repair and reports its outcome.
     void btnFixFirewallClick();
     // Opens the tutorial video page in the browser (when a web host is configured).
-    void StyledGraphicButton2Click();
+    void TutorialVideoClick();
 
     // The search state (list, pick, time-out); for the main window and tests.
     const TDeviceSearch& Search() const noexcept { return FSearch; }
     // Current step 1..3.
-    int CurStep() const noexcept { return curstep; }
+    int CurStep() const noexcept { return FCurStep; }
     // Whether the wizard's endpoint is open, and its port (0 without one).
-    bool HasEndpoint() const noexcept { return Comm != nullptr; }
+    bool HasEndpoint() const noexcept { return FComm != nullptr; }
     std::uint16_t EndpointPort() const noexcept;
     // The page panel's left edge.
     int BodyLeft() const;
@@ -126,9 +131,9 @@ private:
     TBroadcastScope FScope;
 
     TSlideAnimation FSlide;
-    int curstep = 1;
-    TDeviceReplyInbox FReplies; // filled by the receive thread, so declared before Comm
-    std::unique_ptr<TCommUDP> Comm;
+    int FCurStep = 1;
+    TDeviceReplyInbox FReplies; // filled by the receive thread, so declared before FComm
+    std::unique_ptr<TCommUDP> FComm;
     TDeviceSearch FSearch;
 
     QWidget* pnlBody = nullptr;
@@ -142,9 +147,9 @@ private:
     TStyledButton* btnOtherController = nullptr;
     TStyledButton* btnBind = nullptr;
     TStyledButton* btnFinish = nullptr;
-    TStyledButton* StyledGraphicButton2 = nullptr;
+    TStyledButton* btnTutorialVideo = nullptr;
     QLabel* lblSn = nullptr;
     QLabel* lblIP = nullptr;
-    QTimer* Timer1 = nullptr;
+    QTimer* FSearchTimer = nullptr;
     QTimer* tmrMoveAnimation = nullptr;
 };

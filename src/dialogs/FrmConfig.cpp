@@ -18,7 +18,7 @@
 #include "dialogs/HotkeyEdit.h"
 #include "dialogs/LedCounts.h"
 #include "i18n/Language.h"
-#include "ports/AutoRun.h"
+#include "ports/AutoStart.h"
 #include "settings/AmbientConfig.h"
 #include "ui/DpiUtils.h"
 #include "ui/Icons.h"
@@ -67,8 +67,8 @@ std::string FieldText(const QLineEdit* Edit)
 
 } // namespace
 
-TfrmConfig::TfrmConfig(TAmbientConfig& Config, IAutoRunManager& AAutoRun, QWidget* Parent)
-    : QDialog(Parent), FConfig(Config), AutoRun(AAutoRun)
+TfrmConfig::TfrmConfig(TAmbientConfig& Config, IAutoStart& AutoStart, QWidget* Parent)
+    : QDialog(Parent), FConfig(Config), FAutoStart(AutoStart)
 {
     BuildWindow();
     FLastApplyOk = false;
@@ -80,7 +80,7 @@ TfrmConfig::TfrmConfig(TAmbientConfig& Config, IAutoRunManager& AAutoRun, QWidge
     // the current program path and parameters.
     bool Enabled = false;
     try {
-        Enabled = AutoRun.IsAutoRunEnabled();
+        Enabled = FAutoStart.IsAutoRunEnabled();
     } catch (const std::exception&) {
     }
     chkAutoRun->setChecked(Enabled);
@@ -115,11 +115,12 @@ void TfrmConfig::BuildWindow()
 
     MakePicture(this, PICTURE_CLOCKWISE, 60, 46, 250, 154);
     MakePicture(this, PICTURE_COUNTER_CLOCKWISE, 420, 46, 250, 154);
-    rbDirection0 = Place(new QRadioButton(QStringLiteral("顺时针方向(从显示器左下角开始)"), this),
-                         "rbDirection0", 40, 204, 340, 26);
-    rbDirection1 = Place(new QRadioButton(QStringLiteral("逆时针方向(从显示器右下角开始)"), this),
-                         "rbDirection1", 400, 204, 330, 26);
-    rbDirection0->setChecked(true);
+    rbClockwise = Place(new QRadioButton(QStringLiteral("顺时针方向(从显示器左下角开始)"), this),
+                        "rbDirection0", 40, 204, 340, 26);
+    rbCounterClockwise =
+        Place(new QRadioButton(QStringLiteral("逆时针方向(从显示器右下角开始)"), this),
+              "rbDirection1", 400, 204, 330, 26);
+    rbClockwise->setChecked(true);
 
     MakeLabel(this, "Label2", "亮度：", 30, 246, 100, 24);
     tbBrightness = Place(new QSlider(Qt::Horizontal, this), "tbBrightness", 140, 246, 460, 24);
@@ -207,8 +208,8 @@ void TfrmConfig::UpdateLanguageUI()
 void TfrmConfig::LoadData()
 {
     const bool Counter = FConfig.Direction == TStripDirection::sdCounterClockwise;
-    rbDirection1->setChecked(Counter);
-    rbDirection0->setChecked(!Counter);
+    rbCounterClockwise->setChecked(Counter);
+    rbClockwise->setChecked(!Counter);
     cbbDelayOff->setCurrentIndex(DelayIndexFor(FConfig.AutoOffSecs, cbbDelayOff->count()));
     tbBrightness->setValue(BrightnessToPosition(FConfig.Brightness));
     tbBrightnessChange();
@@ -270,8 +271,8 @@ void TfrmConfig::btnApplyClick()
     std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
     if (!TryReadLedCounts(Left, Top, Right, Bottom))
         return;
-    FConfig.Direction = rbDirection0->isChecked() ? TStripDirection::sdClockwise
-                                                  : TStripDirection::sdCounterClockwise;
+    FConfig.Direction = rbClockwise->isChecked() ? TStripDirection::sdClockwise
+                                                 : TStripDirection::sdCounterClockwise;
     FConfig.LEDCountLeft = Left;
     FConfig.LEDCountTop = Top;
     FConfig.LEDCountRight = Right;
@@ -308,8 +309,8 @@ void TfrmConfig::btnSaveClick()
 void TfrmConfig::chkAutoRunClick()
 {
     try {
-        AutoRun.SetStartWithWindows(chkAutoRun->isChecked());
-        AutoRun.SetParameters(AUTORUN_PARAMETERS);
+        FAutoStart.SetStartWithSession(chkAutoRun->isChecked());
+        FAutoStart.SetParameters(AUTORUN_PARAMETERS);
     } catch (const std::exception&) {
         // The entry could not be written: the choice is silently not stored.
     }

@@ -7,7 +7,7 @@
 
 #include "dialogs/DialogMessages.h"
 
-class IAutoRunManager;
+class IAutoStart;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -22,7 +22,7 @@ class THotkeyEdit;
 
 // The settings dialog: strip direction, LED counts per side, brightness, auto-off delay,
 // the toggle hot key and the indicator light, all written into the settings and saved by
-// Apply or Save; and starting with the session, switched at once through AutoRun.
+// Apply or Save; and starting with the session, switched at once through the autostart port.
 // Show it with exec(): Accepted when Save closed it. After it closes the caller re-registers
 // the hot key and pushes the set-config frame (SettingsApplied says whether anything was
 // applied).
@@ -30,7 +30,7 @@ class TfrmConfig : public QDialog {
     Q_OBJECT
 
 public:
-    TfrmConfig(TAmbientConfig& Config, IAutoRunManager& AutoRun, QWidget* Parent = nullptr);
+    TfrmConfig(TAmbientConfig& Config, IAutoStart& AutoStart, QWidget* Parent = nullptr);
 
     // The message boxes; replaceable (tests record instead of showing).
     TDialogMessages Messages = DefaultDialogMessages();
@@ -76,14 +76,14 @@ private:
     QString Text(const char* Key, const char* Default) const;
 
     TAmbientConfig& FConfig;
-    IAutoRunManager& AutoRun;
+    IAutoStart& FAutoStart;
     bool FLastApplyOk = false;
     bool FAnyApplied = false;
     int FSelectedIndIdx = 0;
 
     QCheckBox* chkAutoRun = nullptr;
-    QRadioButton* rbDirection0 = nullptr;
-    QRadioButton* rbDirection1 = nullptr;
+    QRadioButton* rbClockwise = nullptr;
+    QRadioButton* rbCounterClockwise = nullptr;
     QSlider* tbBrightness = nullptr;
     QLabel* LabelBrightnessValue = nullptr;
     QComboBox* cbbDelayOff = nullptr;

@@ -173,16 +173,19 @@ std::uint16_t HotkeyFromQt(int QtKey, int QtModifiers)
 
 bool QtFromHotkey(std::uint16_t Code, int& QtKey, int& QtModifiers)
 {
+    const THotKeyCombo Combo = SplitHotKey(Code);
     bool Keypad = false;
-    QtKey = QtKeyFromVirtualKey(static_cast<std::uint8_t>(Code & HOTKEY_KEY_MASK), Keypad);
+    // A key above the virtual-key range is no key at all, for the grab as for the field.
+    QtKey =
+        Combo.Key <= 0xFF ? QtKeyFromVirtualKey(static_cast<std::uint8_t>(Combo.Key), Keypad) : 0;
     QtModifiers = 0;
     if (QtKey == 0)
         return false;
-    if (Code & HOTKEY_SHIFT)
+    if (Combo.Modifiers & HOTKEY_MOD_SHIFT)
         QtModifiers |= QT_MOD_SHIFT;
-    if (Code & HOTKEY_CTRL)
+    if (Combo.Modifiers & HOTKEY_MOD_CONTROL)
         QtModifiers |= QT_MOD_CTRL;
-    if (Code & HOTKEY_ALT)
+    if (Combo.Modifiers & HOTKEY_MOD_ALT)
         QtModifiers |= QT_MOD_ALT;
     if (Keypad)
         QtModifiers |= QT_MOD_KEYPAD;
@@ -191,5 +194,6 @@ bool QtFromHotkey(std::uint16_t Code, int& QtKey, int& QtModifiers)
 
 bool HotkeyIsAcceptable(std::uint16_t Code)
 {
-    return (Code & HOTKEY_KEY_MASK) != 0 && (Code & HOTKEY_MODIFIERS) != 0;
+    const THotKeyCombo Combo = SplitHotKey(Code);
+    return Combo.Key != 0 && Combo.Modifiers != 0;
 }

@@ -2,15 +2,11 @@
 
 #include <cstdint>
 
-// The stored hot key is one 16-bit code: a Windows virtual-key code in the low byte plus
-// modifier bits. This file maps it to and from Qt key values without any Qt header, so the
-// settings dialog and the global hot-key backend read the code the same way.
+#include "ports/HotKey.h"
 
-inline constexpr std::uint16_t HOTKEY_SHIFT = 0x2000;
-inline constexpr std::uint16_t HOTKEY_CTRL = 0x4000;
-inline constexpr std::uint16_t HOTKEY_ALT = 0x8000;
-inline constexpr std::uint16_t HOTKEY_MODIFIERS = HOTKEY_SHIFT | HOTKEY_CTRL | HOTKEY_ALT;
-inline constexpr std::uint16_t HOTKEY_KEY_MASK = 0x00FF;
+// Maps the stored hot-key code (ports/HotKey.h) to and from Qt key values without any Qt
+// header. Reading goes through SplitHotKey, the same reading the global hot key uses, so the
+// settings dialog shows exactly the shortcut that gets grabbed.
 
 // Qt's keyboard modifier bits (Qt::KeyboardModifier) as plain numbers.
 inline constexpr int QT_MOD_SHIFT = 0x02000000;

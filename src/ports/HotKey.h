@@ -12,6 +12,13 @@
 // The identifier under which the main window registers its one global hot key.
 inline constexpr int HOTKEY_ID_TOGGLE = 1;
 
+// The bits of the stored code: the key in bits 0-12, then Shift, Ctrl and Alt.
+inline constexpr std::uint16_t HOTKEY_KEY_MASK = 0x1FFF;
+inline constexpr std::uint16_t HOTKEY_SHIFT = 0x2000;
+inline constexpr std::uint16_t HOTKEY_CTRL = 0x4000;
+inline constexpr std::uint16_t HOTKEY_ALT = 0x8000;
+inline constexpr std::uint16_t HOTKEY_MODIFIERS = HOTKEY_SHIFT | HOTKEY_CTRL | HOTKEY_ALT;
+
 // Modifier flags of a registration, with the values the original registration passes.
 inline constexpr std::uint32_t HOTKEY_MOD_ALT = 1;
 inline constexpr std::uint32_t HOTKEY_MOD_CONTROL = 2;
@@ -23,16 +30,17 @@ struct THotKeyCombo {
     std::uint32_t Modifiers = 0;
 };
 
-// Splits a stored code into key (bits 0-12) and modifier flags (Shift, Ctrl, Alt bits).
+// Splits a stored code into key (bits 0-12) and modifier flags (Shift, Ctrl, Alt bits). The
+// one reading of the stored code: the settings dialog shows what the global hot key grabs.
 constexpr THotKeyCombo SplitHotKey(std::uint16_t Code)
 {
     THotKeyCombo c;
-    c.Key = static_cast<std::uint16_t>(Code & 0x1FFFu);
-    if ((Code & 0x2000u) != 0)
+    c.Key = static_cast<std::uint16_t>(Code & HOTKEY_KEY_MASK);
+    if ((Code & HOTKEY_SHIFT) != 0)
         c.Modifiers |= HOTKEY_MOD_SHIFT;
-    if ((Code & 0x8000u) != 0)
+    if ((Code & HOTKEY_ALT) != 0)
         c.Modifiers |= HOTKEY_MOD_ALT;
-    if ((Code & 0x4000u) != 0)
+    if ((Code & HOTKEY_CTRL) != 0)
         c.Modifiers |= HOTKEY_MOD_CONTROL;
     return c;
 }

@@ -14,7 +14,7 @@
 #include "audio/AudioSpectrum.h"
 #include "devicelink/Protocol.h"
 #include "ports/AudioBackend.h"
-#include "ports/AutoRun.h"
+#include "ports/AutoStart.h"
 #include "ports/FirewallRepair.h"
 #include "ports/HotKey.h"
 #include "ports/LedOutput.h"
@@ -84,13 +84,13 @@ struct TMainFormDialogs {
 using TBindDeviceDialogMaker = std::function<std::unique_ptr<QDialog>(
     QWidget* Parent, TAmbientConfig& Config, IFirewallRepair& Firewall)>;
 using TConfigDialogMaker = std::function<std::unique_ptr<QDialog>(
-    QWidget* Parent, TAmbientConfig& Config, IAutoRunManager& AutoRun)>;
+    QWidget* Parent, TAmbientConfig& Config, IAutoStart& AutoRun)>;
 
 // The setup dialogs with their ports, and the update progress dialog.
 struct TMainFormSetup {
     TBindDeviceDialogMaker MakeBindDevice;     // empty: the bind action does nothing
     TConfigDialogMaker MakeConfig;             // empty: the settings action does nothing
-    TAutoRunFactory AutoRun;                   // empty: starting with the session stays off
+    TAutoStartFactory AutoRun;                 // empty: starting with the session stays off
     std::unique_ptr<IFirewallRepair> Firewall; // null: the repair says it is unavailable
     TUpdateProgressViewFactory CreateUpdateProgressView; // empty: no progress dialog
 };

@@ -19,29 +19,6 @@ namespace {
 
 // The name of the session-start entry the settings dialog switches.
 constexpr const char* AUTORUN_ENTRY_NAME = "Halavane";
-// What the repair says when the program was given no firewall backend.
-constexpr const char* NO_FIREWALL_REPAIR = "firewall repair is not available";
-
-// Starting with the session when the program supplied no manager: never on, stores nothing.
-class TNoAutoRun final : public IAutoRunManager {
-public:
-    bool IsAutoRunEnabled() override { return false; }
-    void SetStartWithWindows(bool) override {}
-    void SetParameters(const std::string&) override {}
-    void UpdateRegistry() override {}
-};
-
-// Firewall repair when the program supplied none: repairs nothing and says so.
-class TNoFirewallRepair final : public IFirewallRepair {
-public:
-    bool RepairFirewallRulesForHalovane(const std::string&, std::string& AError) override
-    {
-        AError = NO_FIREWALL_REPAIR;
-        return false;
-    }
-    bool OpenFirewallAllowedAppsPage() override { return false; }
-};
-
 // While the window is hidden behind a modal dialog, closing that dialog must not count as
 // closing the program's last window: the window comes back right after.
 class TKeepRunningWhileHidden {
@@ -88,9 +65,9 @@ TMainFormDialogs WithDefaultDialogs(TMainFormDialogs Dialogs)
 void TfrmMain::ConnectSetupDialogs()
 {
     if (!FSetup.Firewall)
-        FSetup.Firewall = std::make_unique<TNoFirewallRepair>();
+        FSetup.Firewall = std::make_unique<TNullFirewallRepair>();
     if (!FSetup.AutoRun)
-        FSetup.AutoRun = [](const std::string&) { return std::make_unique<TNoAutoRun>(); };
+        FSetup.AutoRun = [](const std::string&) { return std::make_unique<TNullAutoStart>(); };
     connect(this, &TfrmMain::BindDeviceRequested, this, [this] { actBindDeviceExecute(); });
     connect(this, &TfrmMain::ConfigRequested, this, [this] { actConfigExecute(); });
 }
@@ -138,8 +115,8 @@ void TfrmMain::ShowConfigFrom()
         const TKeepRunningWhileHidden KeepRunning;
         hide();
         try {
-            const std::unique_ptr<IAutoRunManager> AutoRun = FSetup.AutoRun(AUTORUN_ENTRY_NAME);
-            TNoAutoRun NoAutoRun;
+            const std::unique_ptr<IAutoStart> AutoRun = FSetup.AutoRun(AUTORUN_ENTRY_NAME);
+            TNullAutoStart NoAutoRun;
             const std::unique_ptr<QDialog> Dialog =
                 FSetup.MakeConfig(this, FConfig, AutoRun ? *AutoRun : NoAutoRun);
             if (Dialog)

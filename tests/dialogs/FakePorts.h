@@ -7,11 +7,11 @@
 #include <QString>
 
 #include "dialogs/DialogMessages.h"
-#include "ports/AutoRun.h"
+#include "ports/AutoStart.h"
 #include "ports/FirewallRepair.h"
 
 // An autostart manager with the real one's rules over an entry held in memory.
-class TFakeAutoRun final : public IAutoRunManager {
+class TFakeAutoRun final : public IAutoStart {
 public:
     std::string Path = "/opt/halovane/halovane";
     std::optional<std::string> Entry; // the stored command line; absent = no entry
@@ -23,12 +23,12 @@ public:
         StartWithSession = Entry.has_value();
         return StartWithSession;
     }
-    void SetStartWithWindows(bool AValue) override
+    void SetStartWithSession(bool AValue) override
     {
         if (AValue == StartWithSession)
             return;
         StartWithSession = AValue;
-        UpdateRegistry();
+        UpdateEntry();
     }
     void SetParameters(const std::string& AParameters) override
     {
@@ -36,9 +36,9 @@ public:
             return;
         Parameters = AParameters;
         if (StartWithSession)
-            UpdateRegistry();
+            UpdateEntry();
     }
-    void UpdateRegistry() override
+    void UpdateEntry() override
     {
         if (StartWithSession)
             Entry = Parameters.empty() ? Path : "\"" + Path + "\" " + Parameters;
@@ -50,18 +50,16 @@ public:
 // A firewall repair with a chosen outcome that records what it was asked.
 class TFakeFirewall final : public IFirewallRepair {
 public:
-    bool Result = true;
-    std::string Error;
+    TFirewallResult Result{TFirewallOutcome::foRepaired, {}};
     std::vector<std::string> RepairedPaths;
     int PagesOpened = 0;
 
-    bool RepairFirewallRulesForHalovane(const std::string& AExePath, std::string& AError) override
+    TFirewallResult RepairRules(const std::string& AProgramPath) override
     {
-        RepairedPaths.push_back(AExePath);
-        AError = Error;
+        RepairedPaths.push_back(AProgramPath);
         return Result;
     }
-    bool OpenFirewallAllowedAppsPage() override
+    bool OpenSettingsProgram() override
     {
         ++PagesOpened;
         return true;

@@ -99,8 +99,9 @@ TEST_F(FrmBindDeviceTest, OpensOnStepOneWithItsOwnEndpoint)
     auto* Step1 = D->findChild<TStyledButton*>(QStringLiteral("btnSteps1"));
     auto* Step2 = D->findChild<TStyledButton*>(QStringLiteral("btnSteps2"));
     ASSERT_TRUE(Step1 && Step2);
-    EXPECT_EQ(Step1->StateStyle(TButtonState::bsNormal).FillColor, BtnColorArray[1]);
-    EXPECT_EQ(Step2->StateStyle(TButtonState::bsHot).FillColor, BtnColorArray[0]);
+    EXPECT_EQ(Step1->StateStyle(TButtonState::bsNormal).FillColor,
+              BindWizardLayout::BtnColorArray[1]);
+    EXPECT_EQ(Step2->StateStyle(TButtonState::bsHot).FillColor, BindWizardLayout::BtnColorArray[0]);
     EXPECT_EQ(Caption("lblSteps2"), QStringLiteral("搜索设备"));
 }
 
@@ -114,9 +115,9 @@ TEST_F(FrmBindDeviceTest, SearchSlidesToStepTwoAndColoursTheSteps)
             ->StateStyle(TButtonState::bsPressed)
             .FillColor;
     };
-    EXPECT_EQ(Fill(1), BtnColorArray[2]);
-    EXPECT_EQ(Fill(2), BtnColorArray[1]);
-    EXPECT_EQ(Fill(3), BtnColorArray[0]);
+    EXPECT_EQ(Fill(1), BindWizardLayout::BtnColorArray[2]);
+    EXPECT_EQ(Fill(2), BindWizardLayout::BtnColorArray[1]);
+    EXPECT_EQ(Fill(3), BindWizardLayout::BtnColorArray[0]);
     const auto LabelColor = [&](int k) {
         return D->findChild<QLabel*>(QStringLiteral("lblSteps%1").arg(k))
             ->palette()
@@ -135,13 +136,13 @@ TEST_F(FrmBindDeviceTest, AnswerBecomesAButtonWithSerialNumberAndAddress)
     EXPECT_TRUE(Dev.HasWIFI);
     EXPECT_FALSE(Dev.HasUART);
     EXPECT_EQ(DeviceButton(0), nullptr) << "buttons are made by the search timer";
-    D->Timer1Timer();
+    D->SearchTimerTick();
     ASSERT_NE(DeviceButton(0), nullptr);
     EXPECT_EQ(DeviceButton(0)->text(), QStringLiteral("序列号:A1B2\nIP:192.168.1.20"));
 
     Answer("ID=A1B2;V=1.1", "192.168.1.21"); // the same controller, moved
     Answer("V=2.0", "192.168.1.22");         // no ID: dropped
-    D->Timer1Timer();
+    D->SearchTimerTick();
     EXPECT_EQ(D->Search().Devices().GetDeviceCount(), 1u);
     EXPECT_EQ(DeviceButton(1), nullptr);
     EXPECT_EQ(DeviceButton(0)->text(), QStringLiteral("序列号:A1B2\nIP:192.168.1.20"))
@@ -155,7 +156,7 @@ TEST_F(FrmBindDeviceTest, SevenControllersFillRowsOfThree)
 {
     for (int i = 0; i < 7; ++i)
         Answer("ID=DEV" + std::to_string(i), "10.1.1." + std::to_string(i + 1));
-    D->Timer1Timer();
+    D->SearchTimerTick();
     const QPoint Expected[] = {{840, 48},   {1085, 48},  {1330, 48}, {840, 143},
                                {1085, 143}, {1330, 143}, {840, 238}};
     for (int i = 0; i < 7; ++i) {
@@ -176,7 +177,7 @@ TEST_F(FrmBindDeviceTest, BindNeedsADeviceAndAPick)
 
     Answer("ID=A", "10.1.1.1");
     Answer("ID=B", "10.1.1.2");
-    D->Timer1Timer();
+    D->SearchTimerTick();
     D->btnBindClick();
     ASSERT_EQ(Log.Shown.size(), 2u);
     EXPECT_EQ(Log.Shown[1].Text.toStdString(), "请选择要绑定的设备！");
@@ -234,7 +235,7 @@ TEST_F(FrmBindDeviceTest, ErrorPanelWithoutAddressesSaysTheyAreUnavailable)
 TEST_F(FrmBindDeviceTest, FirewallButtonReportsEachOutcome)
 {
     struct TCase {
-        bool Result;
+        TFirewallOutcome Outcome;
         const char* Error;
         bool Answer;
         const char* Kind;
@@ -242,17 +243,23 @@ TEST_F(FrmBindDeviceTest, FirewallButtonReportsEachOutcome)
         int PagesOpened;
     };
     const TCase Cases[] = {
-        {true, "", false, "information", "防火墙规则修复成功，建议重新搜索设备。", 0},
-        {false, "用户取消了管理员授权", true, "information", "已取消，未执行修复。", 0},
-        {false, "ufw failed, exit code 1", true, "confirm",
+        {TFirewallOutcome::foRepaired, "", false, "information",
+         "防火墙规则修复成功，建议重新搜索设备。", 0},
+        {TFirewallOutcome::foNothingToRepair, "", true, "information",
+         "防火墙规则修复成功，建议重新搜索设备。", 0},
+        {TFirewallOutcome::foCancelled, "", true, "information", "已取消，未执行修复。", 0},
+        // A failure whose text reads like a cancel is still a failure.
+        {TFirewallOutcome::foFailed, "用户取消了管理员授权", false, "confirm",
+         "自动修复失败：用户取消了管理员授权\n是否打开防火墙设置页面手动放行？", 0},
+        {TFirewallOutcome::foFailed, "ufw failed, exit code 1", true, "confirm",
          "自动修复失败：ufw failed, exit code 1\n是否打开防火墙设置页面手动放行？", 1},
-        {false, "ufw failed, exit code 1", false, "confirm",
+        {TFirewallOutcome::foFailed, "ufw failed, exit code 1", false, "confirm",
          "自动修复失败：ufw failed, exit code 1\n是否打开防火墙设置页面手动放行？", 0},
     };
     for (const TCase& C : Cases) {
+        SCOPED_TRACE(static_cast<int>(C.Outcome));
         Firewall = TFakeFirewall{};
-        Firewall.Result = C.Result;
-        Firewall.Error = C.Error;
+        Firewall.Result = {C.Outcome, C.Error};
         Log.Shown.clear();
         Log.Answer = C.Answer;
         D->findChild<QPushButton*>(QStringLiteral("btnFixFirewall"))->click();
@@ -349,7 +356,7 @@ TEST_F(FrmBindDeviceTest, FloodOfAnswersLeavesTheWindowResponsive)
     EXPECT_GE(After, 5) << "frame ticks within a second of the flood's end";
     EXPECT_EQ(D->Search().Devices().GetDeviceCount(), TDeviceSearch::MAX_DEVICES);
     EXPECT_EQ(std::count(Diagnostics.begin(), Diagnostics.end(), '\n'), 1) << Diagnostics;
-    D->Timer1Timer();
+    D->SearchTimerTick();
     EXPECT_NE(DeviceButton(TDeviceSearch::MAX_DEVICES - 1), nullptr);
     EXPECT_EQ(DeviceButton(TDeviceSearch::MAX_DEVICES), nullptr);
 }

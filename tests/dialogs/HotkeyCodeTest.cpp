@@ -144,6 +144,30 @@ TEST(HotkeyCode, EveryCodeWithAQtKeyReadsBackTheSame)
     EXPECT_EQ(Modifiers, 0);
 }
 
+// The stored key spans bits 0-12, and the global hot key grabs exactly that key. A code with
+// bits 8-12 set holds no key the grab finds, so the field must not show one either (it used to
+// read the low byte only and show Ctrl+A for 0x4141, which then never worked as a hot key).
+TEST(HotkeyCode, FieldShowsOnlyWhatTheGlobalHotKeyGrabs)
+{
+    for (const std::uint16_t Code : {0x4141, 0x5041, 0x8170, 0x1F30}) {
+        int Key = 1;
+        int Modifiers = 1;
+        EXPECT_FALSE(QtFromHotkey(Code, Key, Modifiers)) << std::hex << Code;
+        EXPECT_GT(SplitHotKey(Code).Key, 0xFF) << std::hex << Code;
+    }
+    // Over every stored code: whatever the field shows is the stored code itself.
+    int Shown = 0;
+    for (int Code = 0; Code <= 0xFFFF; ++Code) {
+        int Key = 0;
+        int Modifiers = 0;
+        if (!QtFromHotkey(static_cast<std::uint16_t>(Code), Key, Modifiers))
+            continue;
+        ++Shown;
+        ASSERT_EQ(HotkeyFromQt(Key, Modifiers), Code) << std::hex << Code;
+    }
+    EXPECT_GT(Shown, 8 * 100);
+}
+
 TEST(HotkeyEdit, TakesKeysWithAModifierAndRefusesBareKeys)
 {
     THotkeyEdit Edit;

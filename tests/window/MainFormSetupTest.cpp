@@ -42,18 +42,21 @@ private:
 };
 
 // Records what the window hands the settings dialog.
-class TRecordingAutoRun final : public IAutoRunManager {
+class TRecordingAutoRun final : public IAutoStart {
 public:
     bool IsAutoRunEnabled() override { return false; }
-    void SetStartWithWindows(bool) override {}
+    void SetStartWithSession(bool) override {}
     void SetParameters(const std::string&) override {}
-    void UpdateRegistry() override {}
+    void UpdateEntry() override {}
 };
 
 class TRecordingFirewall final : public IFirewallRepair {
 public:
-    bool RepairFirewallRulesForHalovane(const std::string&, std::string&) override { return true; }
-    bool OpenFirewallAllowedAppsPage() override { return true; }
+    TFirewallResult RepairRules(const std::string&) override
+    {
+        return {TFirewallOutcome::foRepaired, {}};
+    }
+    bool OpenSettingsProgram() override { return true; }
 };
 
 // What a scripted dialog saw while it was open.
@@ -157,7 +160,7 @@ TEST_F(MainFormSetupTest, SettingsDialogRegistersTheHotKeyAndPushesUnlessOffline
         SCOPED_TRACE(C.Name);
         TMainFormSetup Setup;
         Setup.MakeConfig = [this](QWidget* Parent, TAmbientConfig& Config,
-                                  IAutoRunManager& Port) -> std::unique_ptr<QDialog> {
+                                  IAutoStart& Port) -> std::unique_ptr<QDialog> {
             return std::make_unique<TScriptedDialog>(Parent, [this, Parent, &Config, &Port] {
                 FVisit = {Parent->isVisible(), Parent, &Port};
                 Config.AutoOffSecs = 2; // one minute
@@ -201,7 +204,7 @@ TEST_F(MainFormSetupTest, RealSettingsDialogSavesThroughTheWindow)
         return std::make_unique<TRecordingAutoRun>();
     };
     Setup.MakeConfig = [](QWidget* Parent, TAmbientConfig& Config,
-                          IAutoRunManager& AutoRun) -> std::unique_ptr<QDialog> {
+                          IAutoStart& AutoRun) -> std::unique_ptr<QDialog> {
         return std::make_unique<TfrmConfig>(Config, AutoRun, Parent);
     };
     OpenWindow({}, std::move(Setup));

@@ -123,15 +123,15 @@ bool TAutoRunManager::IsAutoRunEnabled()
         std::error_code ec;
         return !APath.empty() && fs::exists(fs::symlink_status(APath, ec));
     };
-    FStartWithWindows = exists(EntryPath()) || exists(LegacyEntryPath());
-    return FStartWithWindows;
+    FStartWithSession = exists(EntryPath()) || exists(LegacyEntryPath());
+    return FStartWithSession;
 }
 
-void TAutoRunManager::SetStartWithWindows(bool AValue)
+void TAutoRunManager::SetStartWithSession(bool AValue)
 {
-    if (AValue != FStartWithWindows) {
-        FStartWithWindows = AValue;
-        UpdateRegistry();
+    if (AValue != FStartWithSession) {
+        FStartWithSession = AValue;
+        UpdateEntry();
     }
 }
 
@@ -139,15 +139,15 @@ void TAutoRunManager::SetParameters(const std::string& AParameters)
 {
     if (AParameters != FParameters) {
         FParameters = AParameters;
-        if (FStartWithWindows) {
-            UpdateRegistry();
+        if (FStartWithSession) {
+            UpdateEntry();
         }
     }
 }
 
-void TAutoRunManager::UpdateRegistry()
+void TAutoRunManager::UpdateEntry()
 {
-    if (FStartWithWindows) {
+    if (FStartWithSession) {
         WriteEntry();
     } else {
         DeleteEntry();

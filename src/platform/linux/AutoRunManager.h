@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/AutoRun.h"
+#include "ports/AutoStart.h"
 
 #include <filesystem>
 #include <string>
@@ -19,7 +19,7 @@ struct TAutostartIdentity {
 // entry file exists; enabling writes it at once (temporary file renamed over it),
 // disabling deletes it. An entry under the earlier id counts as this one: writing replaces it
 // and disabling deletes it too. Failures are silent: the entry simply stays as it was.
-class TAutoRunManager final : public IAutoRunManager {
+class TAutoRunManager final : public IAutoStart {
 public:
     // The entry AName (file id and shown name) for the running program in the user's
     // autostart folder.
@@ -35,11 +35,11 @@ public:
     // Whether the entry file exists; also makes that the remembered state.
     bool IsAutoRunEnabled() override;
     // Stores AValue and, when it differs from the remembered state, writes or deletes.
-    void SetStartWithWindows(bool AValue) override;
+    void SetStartWithSession(bool AValue) override;
     // Stores AParameters and, when they differ and the entry is on, rewrites the entry.
     void SetParameters(const std::string& AParameters) override;
     // Writes the entry when on, deletes it when off; gives up silently on any failure.
-    void UpdateRegistry() override;
+    void UpdateEntry() override;
 
     // The full path of the entry file; empty when there is no autostart folder.
     std::filesystem::path EntryPath() const;
@@ -55,7 +55,7 @@ private:
     std::string FIcon;
     std::string FLegacyName;
     std::string FAppPath;
-    bool FStartWithWindows = true;
+    bool FStartWithSession = true;
     std::string FParameters;
     std::filesystem::path FFolder;
 };

@@ -133,20 +133,20 @@ TFirewallRepair::TFirewallRepair(std::unique_ptr<IProcessRunner> ARunner, fs::pa
 {
 }
 
-bool TFirewallRepair::RunElevated(const std::string& ATool, const std::vector<std::string>& AArgs,
-                                  std::string& AError)
+TFirewallResult TFirewallRepair::RunElevated(const std::string& ATool,
+                                             const std::vector<std::string>& AArgs)
 {
-    AError.clear();
     // pkexec gets the full path, so the prompt names exactly the program that will run.
     std::vector<std::string> args = {FRunner->Find(ATool).value_or(ATool)};
     args.insert(args.end(), AArgs.begin(), AArgs.end());
     const int code = FRunner->Run("pkexec", args);
     if (code == 0) {
-        return true;
+        return {TFirewallOutcome::foRepaired, {}};
     }
-    AError = code == PKEXEC_DISMISSED ? std::string(FIREWALL_ERROR_CANCELLED)
-                                      : ATool + " 执行失败，退出码=" + std::to_string(code);
-    return false;
+    if (code == PKEXEC_DISMISSED) {
+        return {TFirewallOutcome::foCancelled, {}};
+    }
+    return {TFirewallOutcome::foFailed, ATool + " 执行失败，退出码=" + std::to_string(code)};
 }
 
 TFirewallKind TFirewallRepair::ActiveFirewall()
@@ -160,24 +160,21 @@ TFirewallKind TFirewallRepair::ActiveFirewall()
     return UfwConfigEnabled(text) ? TFirewallKind::fkUfw : TFirewallKind::fkNone;
 }
 
-bool TFirewallRepair::RepairFirewallRulesForHalovane(const std::string& AExePath,
-                                                     std::string& AError)
+TFirewallResult TFirewallRepair::RepairRules(const std::string& AProgramPath)
 {
-    AError.clear();
-    std::string path = Trimmed(AExePath);
+    std::string path = Trimmed(AProgramPath);
     if (path.empty()) {
         path = RunningProgramPath();
     }
     std::error_code ec;
     if (path.empty() || !fs::is_regular_file(path, ec)) {
-        AError = FIREWALL_ERROR_BAD_PATH;
-        return false;
+        return {TFirewallOutcome::foFailed, FIREWALL_ERROR_BAD_PATH};
     }
 
     TRepairSteps steps;
     switch (ActiveFirewall()) {
     case TFirewallKind::fkNone:
-        return true; // nothing filters the replies: nothing to repair
+        return {TFirewallOutcome::foNothingToRepair, {}};
     case TFirewallKind::fkFirewalld:
         steps = FirewalldSteps();
         break;
@@ -187,19 +184,19 @@ bool TFirewallRepair::RepairFirewallRulesForHalovane(const std::string& AExePath
     }
 
     // Deleting a rule that is not there fails harmlessly, and so does a dismissed prompt.
-    std::string ignored;
     for (const TFirewallCommand& command : steps.Deletes) {
-        RunElevated(command.Tool, command.Args, ignored);
+        RunElevated(command.Tool, command.Args);
     }
     for (const TFirewallCommand& command : steps.Adds) {
-        if (!RunElevated(command.Tool, command.Args, AError)) {
-            return false;
+        TFirewallResult result = RunElevated(command.Tool, command.Args);
+        if (result.Outcome != TFirewallOutcome::foRepaired) {
+            return result;
         }
     }
-    return true;
+    return {TFirewallOutcome::foRepaired, {}};
 }
 
-bool TFirewallRepair::OpenFirewallAllowedAppsPage()
+bool TFirewallRepair::OpenSettingsProgram()
 {
     bool started = false;
     for (const char* program : {"firewall-config", "gufw"}) {

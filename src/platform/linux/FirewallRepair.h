@@ -34,16 +34,15 @@ public:
         std::filesystem::path AUfwConfig = UFW_CONFIG_FILE);
 
     // Checks the program path (blank: the running program), deletes our old rules and adds
-    // the allow rules. False with the cancel text when a prompt of an add was dismissed,
-    // with the tool's failure text on a failing add, true when no firewall is active.
-    bool RepairFirewallRulesForHalovane(const std::string& AExePath, std::string& AError) override;
+    // the allow rules. Cancelled when a prompt of an add was dismissed, failed with the
+    // tool's failure text on a failing add, nothing to repair when no firewall is active.
+    TFirewallResult RepairRules(const std::string& AProgramPath) override;
     // Starts firewall-config or else gufw when installed; false when neither could start.
-    bool OpenFirewallAllowedAppsPage() override;
+    bool OpenSettingsProgram() override;
 
-    // Runs ATool with AArgs as administrator: true on exit code 0, else false with the
-    // cancel text (prompt dismissed) or "<tool> 执行失败，退出码=<code>".
-    bool RunElevated(const std::string& ATool, const std::vector<std::string>& AArgs,
-                     std::string& AError);
+    // Runs ATool with AArgs as administrator: repaired on exit code 0, cancelled when the
+    // prompt was dismissed, else failed with "<tool> 执行失败，退出码=<code>".
+    TFirewallResult RunElevated(const std::string& ATool, const std::vector<std::string>& AArgs);
     // The firewall that is active now: firewalld when `firewall-cmd --state` succeeds,
     // else ufw when its settings file switches it on, else none.
     TFirewallKind ActiveFirewall();

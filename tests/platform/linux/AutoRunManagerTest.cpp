@@ -44,14 +44,14 @@ TEST_F(AutoRunManager, TickingWritesTheEntryAndClearingDeletesIt)
     EXPECT_EQ(manager.EntryPath(), FEntry);
 
     // What the dialog does on a tick: switch on, then the parameters.
-    manager.SetStartWithWindows(true);
+    manager.SetStartWithSession(true);
     EXPECT_EQ(ReadText(FEntry), EntryFor("\"" + PROGRAM + "\""));
     manager.SetParameters("/silent");
     EXPECT_EQ(ReadText(FEntry), EntryFor("\"" + PROGRAM + "\" /silent"));
     EXPECT_TRUE(manager.IsAutoRunEnabled());
     EXPECT_EQ(Names(FFolder), std::vector<std::string>{"Halavane.desktop"});
 
-    manager.SetStartWithWindows(false);
+    manager.SetStartWithSession(false);
     EXPECT_FALSE(fs::exists(FEntry));
     EXPECT_FALSE(manager.IsAutoRunEnabled());
 
@@ -67,7 +67,7 @@ TEST_F(AutoRunManager, OpeningWithAnOldEntryRewritesItWithTheCurrentPath)
 
     TAutoRunManager manager("Halavane", PROGRAM, FFolder);
     ASSERT_TRUE(manager.IsAutoRunEnabled());
-    manager.SetStartWithWindows(true); // the check box set from the state: no change
+    manager.SetStartWithSession(true); // the check box set from the state: no change
     EXPECT_EQ(ReadText(FEntry), EntryFor("/old/place/halovane"));
     manager.SetParameters("/silent");
     EXPECT_EQ(ReadText(FEntry), EntryFor("\"" + PROGRAM + "\" /silent"));
@@ -78,7 +78,7 @@ TEST_F(AutoRunManager, PathWithQuotesAndDollarIsEscaped)
 {
     TAutoRunManager manager("Halavane", R"(/home/u/"my" $apps/halovane)", FFolder);
     manager.IsAutoRunEnabled();
-    manager.SetStartWithWindows(true);
+    manager.SetStartWithSession(true);
     manager.SetParameters("/silent");
     EXPECT_EQ(ReadText(FEntry), EntryFor(R"("/home/u/\\"my\\" \\$apps/halovane" /silent)"));
 }
@@ -89,13 +89,13 @@ TEST_F(AutoRunManager, UnwritableFolderFailsSilently)
     WriteText(FTemp.Path() / "config", "not a folder");
     TAutoRunManager manager("Halavane", PROGRAM, FFolder);
     EXPECT_FALSE(manager.IsAutoRunEnabled());
-    EXPECT_NO_THROW(manager.SetStartWithWindows(true));
+    EXPECT_NO_THROW(manager.SetStartWithSession(true));
     EXPECT_NO_THROW(manager.SetParameters("/silent"));
     EXPECT_FALSE(manager.IsAutoRunEnabled());
 
     TAutoRunManager nowhere("Halavane", PROGRAM, fs::path());
     EXPECT_FALSE(nowhere.IsAutoRunEnabled());
-    EXPECT_NO_THROW(nowhere.SetStartWithWindows(true));
+    EXPECT_NO_THROW(nowhere.SetStartWithSession(true));
     EXPECT_FALSE(nowhere.IsAutoRunEnabled());
 }
 
@@ -105,7 +105,7 @@ TEST_F(AutoRunManager, EnvironmentChoosesTheFolderAndTheRunningProgram)
     TAutoRunManager manager("Halavane");
     ASSERT_EQ(manager.EntryPath(), FTemp.Path() / "autostart" / "Halavane.desktop");
     manager.IsAutoRunEnabled();
-    manager.SetStartWithWindows(true);
+    manager.SetStartWithSession(true);
     manager.SetParameters("/silent");
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     EXPECT_NE(ReadText(manager.EntryPath()).find("Exec=\"" + self + "\" /silent\n"),
@@ -122,7 +122,7 @@ TEST_F(AutoRunManager, DesktopIdEntryTakesOverTheEarlierVersionsEntry)
     // The earlier entry means "on"; the dialog's rewrite puts the new one in its place.
     TAutoRunManager manager(identity, PROGRAM, FFolder);
     ASSERT_TRUE(manager.IsAutoRunEnabled());
-    manager.SetStartWithWindows(true);
+    manager.SetStartWithSession(true);
     manager.SetParameters("/silent");
     EXPECT_EQ(Names(FFolder), std::vector<std::string>{"io.example.App.desktop"});
     EXPECT_EQ(ReadText(entry), "[Desktop Entry]\nType=Application\nName=Halovane\n"
@@ -131,7 +131,7 @@ TEST_F(AutoRunManager, DesktopIdEntryTakesOverTheEarlierVersionsEntry)
 
     // Switching off removes both, so neither starts the program any more.
     WriteText(FEntry, EntryFor("/old/place/halovane"));
-    manager.SetStartWithWindows(false);
+    manager.SetStartWithSession(false);
     EXPECT_TRUE(Names(FFolder).empty());
     EXPECT_FALSE(manager.IsAutoRunEnabled());
 }

@@ -54,7 +54,7 @@ struct TRepairCase {
     std::optional<std::string> UfwConfig; // the settings file's text; none: no ufw at all
     std::vector<TFakeRule> PkexecRules;
     std::vector<TFakeRule> ToolRules; // for firewall-cmd and ufw alike
-    bool Ok;
+    TFirewallOutcome Outcome;
     std::string Error;
     std::vector<std::string> Log; // {BIN} stands for the fakes' folder
     TPathKind Path = TPathKind::Self;
@@ -94,7 +94,10 @@ std::string PathFor(TPathKind AKind, const TFakeTools& ATools)
 
 TEST(FirewallRepair, RepairCases)
 {
-    const std::string cancelled = FIREWALL_ERROR_CANCELLED;
+    constexpr TFirewallOutcome repaired = TFirewallOutcome::foRepaired;
+    constexpr TFirewallOutcome cancelled = TFirewallOutcome::foCancelled;
+    constexpr TFirewallOutcome failed = TFirewallOutcome::foFailed;
+    constexpr TFirewallOutcome nothing = TFirewallOutcome::foNothingToRepair;
     const std::string yes = "ENABLED=yes\n";
     const TRepairCase cases[] = {
         {"firewalld wins over ufw: rule replaced, then reload",
@@ -102,7 +105,7 @@ TEST(FirewallRepair, RepairCases)
          yes,
          {},
          {},
-         true,
+         repaired,
          "",
          FIREWALLD_REPAIR},
         {"firewalld: a missing old rule is ignored",
@@ -110,7 +113,7 @@ TEST(FirewallRepair, RepairCases)
          std::nullopt,
          {},
          {{"*--remove-rich-rule*", 1}},
-         true,
+         repaired,
          "",
          FIREWALLD_REPAIR},
         {"firewalld: a refused delete prompt is ignored",
@@ -118,7 +121,7 @@ TEST(FirewallRepair, RepairCases)
          std::nullopt,
          {{"*--remove-rich-rule*", 126}},
          {},
-         true,
+         repaired,
          "",
          {STATE, PK_FIREWALLD, PK_FIREWALLD, PK_FIREWALLD, ADD, PK_FIREWALLD, RELOAD}},
         {"firewalld: a refused add prompt is a cancel",
@@ -126,15 +129,15 @@ TEST(FirewallRepair, RepairCases)
          std::nullopt,
          {{"*--add-rich-rule*", 126}},
          {},
-         false,
          cancelled,
+         "",
          Without(FIREWALLD_REPAIR, 6)},
         {"firewalld: failing add",
          TFirewalld::Running,
          std::nullopt,
          {},
          {{"*--add-rich-rule*", 1}},
-         false,
+         failed,
          "firewall-cmd 执行失败，退出码=1",
          Without(FIREWALLD_REPAIR, 7)},
         {"firewalld: failing reload",
@@ -142,7 +145,7 @@ TEST(FirewallRepair, RepairCases)
          std::nullopt,
          {},
          {{"--reload", 2}},
-         false,
+         failed,
          "firewall-cmd 执行失败，退出码=2",
          FIREWALLD_REPAIR},
         {"firewalld: not authorised",
@@ -150,7 +153,7 @@ TEST(FirewallRepair, RepairCases)
          std::nullopt,
          {{"*--add-rich-rule*", 127}},
          {},
-         false,
+         failed,
          "firewall-cmd 执行失败，退出码=127",
          Without(FIREWALLD_REPAIR, 6)},
         {"ufw: both rules replaced under their names",
@@ -158,7 +161,7 @@ TEST(FirewallRepair, RepairCases)
          yes,
          {},
          {},
-         true,
+         repaired,
          "",
          UFW_REPAIR},
         {"ufw without firewalld installed",
@@ -166,7 +169,7 @@ TEST(FirewallRepair, RepairCases)
          yes,
          {},
          {},
-         true,
+         repaired,
          "",
          std::vector<std::string>(UFW_REPAIR.begin() + 1, UFW_REPAIR.end())},
         {"ufw: a refused inbound add ends the repair",
@@ -174,15 +177,15 @@ TEST(FirewallRepair, RepairCases)
          yes,
          {{"*/ufw allow in *", 126}},
          {},
-         false,
          cancelled,
+         "",
          Without(UFW_REPAIR, 8)},
         {"ufw: failing outbound add",
          TFirewalld::NotRunning,
          yes,
          {},
          {{"allow out *", 1}},
-         false,
+         failed,
          "ufw 执行失败，退出码=1",
          UFW_REPAIR},
         {"no active firewall: nothing to repair",
@@ -190,16 +193,16 @@ TEST(FirewallRepair, RepairCases)
          "ENABLED=no\n",
          {},
          {},
-         true,
+         nothing,
          "",
          {STATE}},
-        {"no firewall installed", TFirewalld::Absent, std::nullopt, {}, {}, true, "", {}},
+        {"no firewall installed", TFirewalld::Absent, std::nullopt, {}, {}, nothing, "", {}},
         {"no pkexec",
          TFirewalld::Running,
          std::nullopt,
          {},
          {},
-         false,
+         failed,
          "firewall-cmd 执行失败，退出码=127",
          {STATE},
          TPathKind::Self,
@@ -209,7 +212,7 @@ TEST(FirewallRepair, RepairCases)
          std::nullopt,
          {},
          {},
-         true,
+         repaired,
          "",
          FIREWALLD_REPAIR,
          TPathKind::Blank},
@@ -218,7 +221,7 @@ TEST(FirewallRepair, RepairCases)
          yes,
          {},
          {},
-         false,
+         failed,
          FIREWALL_ERROR_BAD_PATH,
          {},
          TPathKind::Missing},
@@ -227,7 +230,7 @@ TEST(FirewallRepair, RepairCases)
          yes,
          {},
          {},
-         false,
+         failed,
          FIREWALL_ERROR_BAD_PATH,
          {},
          TPathKind::Folder},
@@ -251,9 +254,9 @@ TEST(FirewallRepair, RepairCases)
         }
 
         TFirewallRepair repair(std::make_unique<TPosixProcessRunner>(), ufwConfig);
-        std::string error = "stale";
-        EXPECT_EQ(repair.RepairFirewallRulesForHalovane(PathFor(c.Path, tools), error), c.Ok);
-        EXPECT_EQ(error, c.Error);
+        const TFirewallResult result = repair.RepairRules(PathFor(c.Path, tools));
+        EXPECT_EQ(result.Outcome, c.Outcome);
+        EXPECT_EQ(result.Error, c.Error);
         EXPECT_EQ(tools.Log(), Expanded(c.Log, tools.BinFolder()));
     }
 }
@@ -287,7 +290,7 @@ TEST(FirewallRepair, OpensTheInstalledSettingsProgram)
         }
         TFirewallRepair repair(std::make_unique<TPosixProcessRunner>(),
                                tools.Folder() / "ufw.conf");
-        EXPECT_EQ(repair.OpenFirewallAllowedAppsPage(), c.Opened);
+        EXPECT_EQ(repair.OpenSettingsProgram(), c.Opened);
         EXPECT_EQ(c.Opened ? LogOnceWritten(tools) : tools.Log(), c.Log);
     }
 }

@@ -6,29 +6,29 @@
 
 // Starting the program with the user's session: one named entry that starts the program
 // with its parameters at logon. The settings dialog drives it through its check box.
-class IAutoRunManager {
+class IAutoStart {
 public:
-    virtual ~IAutoRunManager() = default;
+    virtual ~IAutoStart() = default;
 
     // Whether the entry exists now; also makes that the remembered state.
     virtual bool IsAutoRunEnabled() = 0;
     // Switches starting with the session on or off; writes or removes the entry on a change.
-    virtual void SetStartWithWindows(bool AValue) = 0;
+    virtual void SetStartWithSession(bool AValue) = 0;
     // Sets the parameters passed at start; rewrites the entry when it is switched on.
     virtual void SetParameters(const std::string& AParameters) = 0;
     // Writes the entry (program path and parameters) when switched on, else removes it.
-    virtual void UpdateRegistry() = 0;
+    virtual void UpdateEntry() = 0;
 };
 
 // Makes the manager for one entry name; the composition root supplies the real or the
 // do-nothing one, so the dialog never names a concrete class.
-using TAutoRunFactory = std::function<std::unique_ptr<IAutoRunManager>(const std::string& AName)>;
+using TAutoStartFactory = std::function<std::unique_ptr<IAutoStart>(const std::string& AName)>;
 
 // Starting with the session where no autostart backend exists: never on, stores nothing.
-class TNullAutoRunManager final : public IAutoRunManager {
+class TNullAutoStart final : public IAutoStart {
 public:
     bool IsAutoRunEnabled() override { return false; }
-    void SetStartWithWindows(bool) override {}
+    void SetStartWithSession(bool) override {}
     void SetParameters(const std::string&) override {}
-    void UpdateRegistry() override {}
+    void UpdateEntry() override {}
 };
