@@ -8,13 +8,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include "UpdateTestServer.h"
-#include "common/ChildProcessEnd.h"
 #include "update/InstallStatus.h"
 #include "update/PackageFiles.h"
 #include "update/ProcessSpawn.h"
 #include "update/UpdateClient.h"
 #include "update/UpdateSigning.h"
+
+#include "support/ChildProcess.h"
+#include "support/UpdateTestServer.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
         std::string error;
         const int pid = SpawnDetached(UPGRADE_STARTER_PATH, AArgs, {}, error);
         EXPECT_GT(pid, 0) << error;
-        return pid > 0 ? WaitChild(pid, UPDATER_TIMEOUT_MS) : -1;
+        return pid > 0 ? WaitForChild(pid, std::chrono::milliseconds(UPDATER_TIMEOUT_MS)) : -1;
     }
 
     std::vector<std::string> ExeArgs() const
@@ -143,7 +144,7 @@ TEST_F(UpgradeStarter, WaitsUntilTheRunningProgramHasEnded)
 
     EXPECT_EQ(RunUpdater(ExeArgs()), 0);
     EXPECT_EQ(FakeLogText(), "start OLD\nexit OLD\nstart NEW\nexit NEW\n");
-    EXPECT_EQ(WaitChild(running, 10000), 0);
+    EXPECT_EQ(WaitForChild(running, std::chrono::seconds(10)), 0);
 }
 
 TEST_F(UpgradeStarter, GivesUpWithoutChangesWhileTheProgramKeepsRunning)
@@ -161,7 +162,7 @@ TEST_F(UpgradeStarter, GivesUpWithoutChangesWhileTheProgramKeepsRunning)
     EXPECT_EQ(ReadText(Program), Tagged("OLD"));
     EXPECT_FALSE(fs::exists(Program + ".bak"));
     ::kill(running, SIGKILL);
-    WaitChild(running, 10000);
+    WaitForChild(running, std::chrono::seconds(10));
 }
 
 TEST_F(UpgradeStarter, RunsTheInstallerThenRestartsTheProgram)
