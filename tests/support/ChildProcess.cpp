@@ -86,11 +86,18 @@ void CloseRange(unsigned First, unsigned Last, long MaxFd)
     Default.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &Default, nullptr);
 
-    if (::dup2(P.In, STDIN_FILENO) < 0 || (P.Out >= 0 && ::dup2(P.Out, STDOUT_FILENO) < 0) ||
-        (P.Err >= 0 && ::dup2(P.Err, STDERR_FILENO) < 0)) {
-        const int Error = errno;
-        (void)!::write(P.ErrorPipe, &Error, sizeof Error);
-        ::_exit(127);
+    const int Sources[3] = {P.In, P.Out, P.Err};
+    for (int Target = 0; Target < 3; ++Target) {
+        if (Sources[Target] < 0)
+            continue;
+        // dup2 onto the same number keeps close-on-exec: clear it by hand then.
+        const bool Moved = Sources[Target] != Target ? ::dup2(Sources[Target], Target) >= 0
+                                                     : ::fcntl(Target, F_SETFD, 0) == 0;
+        if (!Moved) {
+            const int Error = errno;
+            (void)!::write(P.ErrorPipe, &Error, sizeof Error);
+            ::_exit(127);
+        }
     }
     for (std::size_t I = 0; I < P.KeepCount; ++I)
         ::fcntl(P.Keep[I], F_SETFD, 0);
