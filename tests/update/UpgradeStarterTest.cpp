@@ -217,7 +217,7 @@ TEST_F(UpgradeStarter, RefusesIncompleteCommandLines)
 
 // The client's side of an exe update, as the program runs it: check, download into the
 // package folder, verify, and only then hand over to the updater.
-class UpdateEndToEnd : public UpgradeStarter {
+class UpdateHandOver : public UpgradeStarter {
 protected:
     TUpdateTestServer Server;
 
@@ -259,7 +259,7 @@ protected:
     }
 };
 
-TEST_F(UpdateEndToEnd, AVerifiedPackageReplacesTheProgram)
+TEST_F(UpdateHandOver, AVerifiedPackageReplacesTheProgram)
 {
     WriteText(Root / "served", Tagged("NEW"));
     Serve(Root / "served", Tagged("NEW"));
@@ -270,7 +270,7 @@ TEST_F(UpdateEndToEnd, AVerifiedPackageReplacesTheProgram)
     EXPECT_EQ(ReadText(Program + ".bak"), Tagged("OLD"));
 }
 
-TEST_F(UpdateEndToEnd, ATamperedPackageIsNeverLaunched)
+TEST_F(UpdateHandOver, ATamperedPackageIsNeverLaunched)
 {
     WriteText(Root / "served", Tagged("BAD")); // same size, other bytes
     Serve(Root / "served", Tagged("NEW"));
