@@ -41,8 +41,8 @@
 #include "platform/x11/TestPictures.h"
 #include "platform/x11/X11Painter.h"
 #include "platform/x11/X11ScreenGrabber.h"
-#include "platform/x11/XvfbServer.h"
 #include "settings/AmbientConfig.h"
+#include "support/XvfbServer.h"
 
 namespace {
 

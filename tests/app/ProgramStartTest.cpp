@@ -26,11 +26,11 @@
 #include <unistd.h>
 
 #include "app/X11Probe.h"
-#include "integration/ChildProcess.h"
-#include "integration/PrivateNetwork.h"
-#include "platform/pulse/PrivatePulseServer.h"
 #include "platform/x11/X11HotKey.h"
-#include "platform/x11/XvfbServer.h"
+#include "support/ChildProcess.h"
+#include "support/PrivateNetwork.h"
+#include "support/PrivatePulseServer.h"
+#include "support/XvfbServer.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -61,13 +61,7 @@ bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds
 // Runs a shell command and returns what it printed (the current DISPLAY applies).
 std::string Capture(const std::string& Command)
 {
-    std::string Out;
-    if (FILE* P = ::popen((Command + " 2>/dev/null").c_str(), "r")) {
-        char Buffer[512];
-        while (std::fgets(Buffer, sizeof Buffer, P))
-            Out += Buffer;
-        ::pclose(P);
-    }
+    std::string Out = TChildProcess::RunForOutput({"sh", "-c", Command});
     while (!Out.empty() && (Out.back() == '\n' || Out.back() == ' '))
         Out.pop_back();
     return Out;

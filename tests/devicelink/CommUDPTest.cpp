@@ -10,7 +10,6 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <set>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -19,14 +18,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/ChildProcessEnd.h"
 #include "devicelink/CommUDP.h"
 #include "devicelink/CommandPayloads.h"
 #include "devicelink/DeviceInfo.h"
 #include "devicelink/Protocol.h"
-#include "devicelink/SimProcess.h"
-
-extern char** environ;
+#include "support/ChildProcess.h"
+#include "support/SimProcess.h"
 
 namespace {
 
@@ -235,14 +232,12 @@ TEST(CommUDP, SocketIsClosedOnExecSoAChildKeepsNoPort)
     ASSERT_EQ(Fds.size(), 1u);
     EXPECT_NE(::fcntl(Fds[0], F_GETFD) & FD_CLOEXEC, 0);
 
-    pid_t Child = -1;
-    char Sleep[] = "sleep";
-    char Seconds[] = "5";
-    char* Argv[] = {Sleep, Seconds, nullptr};
-    ASSERT_EQ(::posix_spawnp(&Child, "sleep", nullptr, nullptr, Argv, environ), 0);
+    TChildOptions Careless;
+    Careless.InheritDescriptors = true;
+    TChildProcess Child({"sleep", "5"}, Careless);
     Endpoint.reset();
     EXPECT_NO_THROW(TCommUDP Again(Port, LoopbackScope()));
-    EndChild(Child, 1000);
+    Child.Stop(1s);
 }
 
 TEST(CommUDP, StopWakesBlockedReceiveAndRepeatsHarmlessly)

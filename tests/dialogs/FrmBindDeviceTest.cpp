@@ -23,11 +23,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "FakePorts.h"
+#include "MessageLog.h"
 #include "common/TempFolder.h"
 #include "devicelink/Protocol.h"
 #include "dialogs/FrmBindDevice.h"
 #include "settings/AmbientConfig.h"
+#include "support/fakes/FakeControllerFinder.h"
+#include "support/fakes/FakeFirewallRepair.h"
+#include "support/fakes/FakeWledInfoSource.h"
 #include "ui/SlideAnimation.h"
 #include "ui/StyledButton.h"
 
@@ -56,7 +59,7 @@ class FrmBindDeviceTest : public ::testing::Test {
 protected:
     TTempAppData AppData;
     TAmbientConfig Config;
-    TFakeFirewall Firewall;
+    TFakeFirewallRepair Firewall;
     TMessageLog Log;
     std::unique_ptr<TfrmBindDevice> D;
 
@@ -258,7 +261,7 @@ TEST_F(FrmBindDeviceTest, FirewallButtonReportsEachOutcome)
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(static_cast<int>(C.Outcome));
-        Firewall = TFakeFirewall{};
+        Firewall = TFakeFirewallRepair{};
         Firewall.Result = {C.Outcome, C.Error};
         Log.Shown.clear();
         Log.Answer = C.Answer;
@@ -425,41 +428,18 @@ TEST_F(FrmBindDeviceTest, OtherControllerIsStoredAndShownOnStepThree)
 namespace {
 
 // Every host is a WLED controller with 60 LEDs.
-class TFakeWledInfo final : public IWledInfoSource {
-public:
-    std::optional<TWledInfo> Fetch(const std::string&, std::uint32_t,
-                                   const std::atomic<bool>&) override
-    {
-        return TWledInfo{"Desk", "0.14.0", 60};
-    }
-};
-
-// What the fake finders report, and how many of them are alive. UI thread only.
-struct TFinderState {
-    std::vector<TFoundController> Found;
-    bool Searching = true;
-    int Alive = 0;
-};
-
-class TFakeFinder final : public IControllerFinder {
-public:
-    explicit TFakeFinder(std::shared_ptr<TFinderState> State) : FState(std::move(State))
-    {
-        ++FState->Alive;
-    }
-    ~TFakeFinder() override { --FState->Alive; }
-    std::vector<TFoundController> Found() const override { return FState->Found; }
-    bool Searching() const override { return FState->Searching; }
-
-private:
-    std::shared_ptr<TFinderState> FState;
-};
+std::unique_ptr<IWledInfoSource> SixtyLedsEverywhere()
+{
+    auto Source = std::make_unique<TFakeWledInfoSource>();
+    Source->Default = TWledInfo{"Desk", "0.14.0", 60};
+    return Source;
+}
 
 } // namespace
 
 TEST(FrmAddController, ProposesTheWledLedCountAndRefusesABadAddress)
 {
-    TfrmAddController Ask([] { return std::make_unique<TFakeWledInfo>(); });
+    TfrmAddController Ask(SixtyLedsEverywhere);
     auto* Address = Ask.findChild<QLineEdit*>(QStringLiteral("edtAddress"));
     auto* Left = Ask.findChild<QSpinBox*>(QStringLiteral("edtLeft"));
     auto* Top = Ask.findChild<QSpinBox*>(QStringLiteral("edtTop"));
@@ -486,9 +466,9 @@ TEST(FrmAddController, ProposesTheWledLedCountAndRefusesABadAddress)
 
 TEST(FrmAddController, ListsFoundWledControllersAndFillsThePickedAddress)
 {
-    auto State = std::make_shared<TFinderState>();
-    TfrmAddController Ask([] { return std::make_unique<TFakeWledInfo>(); },
-                          [State] { return std::make_unique<TFakeFinder>(State); });
+    auto State = std::make_shared<TFakeControllerFinder::TState>();
+    TfrmAddController Ask(SixtyLedsEverywhere,
+                          [State] { return std::make_unique<TFakeControllerFinder>(State); });
     auto* List = Ask.findChild<QListWidget*>(QStringLiteral("lstFound"));
     auto* Label = Ask.findChild<QLabel*>(QStringLiteral("lblFound"));
     auto* Address = Ask.findChild<QLineEdit*>(QStringLiteral("edtAddress"));

@@ -11,12 +11,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "FakePorts.h"
+#include "MessageLog.h"
 #include "common/TempFolder.h"
 #include "dialogs/ColorSwatch.h"
 #include "dialogs/FrmConfig.h"
 #include "dialogs/HotkeyEdit.h"
 #include "settings/AmbientConfig.h"
+#include "support/fakes/FakeAutoStart.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class FrmConfigTest : public ::testing::Test {
 protected:
     TTempAppData AppData;
     TAmbientConfig Config;
-    TFakeAutoRun AutoRun;
+    TFakeAutoStart AutoRun;
     TMessageLog Log;
 
     std::unique_ptr<TfrmConfig> Open()
@@ -245,7 +246,7 @@ TEST_F(FrmConfigTest, AutostartEntryIsRewrittenOnOpenAndFollowsTheBox)
         Child<QCheckBox>(*D, "chkAutoRun")->click();
         EXPECT_FALSE(AutoRun.Entry.has_value()) << "unticking deletes at once";
     }
-    TFakeAutoRun Fresh;
+    TFakeAutoStart Fresh;
     AutoRun = Fresh;
     auto D = Open();
     EXPECT_FALSE(Child<QCheckBox>(*D, "chkAutoRun")->isChecked());

@@ -1,24 +1,14 @@
 #include "NetnsLab.h"
 
-#include "common/ChildProcessEnd.h"
-#include "common/QuietProgram.h"
-
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <thread>
-
 #include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 void Must(const std::vector<std::string>& Args)
 {
-    if (RunQuiet(Args) != 0) {
+    if (TChildProcess::Run(Args) != 0) {
         std::string Line;
         for (const std::string& A : Args)
             Line += A + " ";
@@ -33,7 +23,7 @@ TNetnsLab::TNetnsLab()
     const std::string Suffix = std::to_string(::getpid());
     FProgramNs = "hvdlg-p-" + Suffix;
     FControllerNs = "hvdlg-c-" + Suffix;
-    if (RunQuiet({"ip", "netns", "add", FProgramNs}) != 0) {
+    if (TChildProcess::Run({"ip", "netns", "add", FProgramNs}) != 0) {
         FProgramNs.clear();
         FControllerNs.clear();
         throw TNetnsUnavailable("`ip netns add` failed");
@@ -80,18 +70,14 @@ void TNetnsLab::StartController(const std::string& SimPath, const std::string& D
 {
     StopController();
     // Listening on every address of its namespace, so subnet broadcasts reach it.
-    FSim = SpawnQuiet({"ip", "netns", "exec", FControllerNs, SimPath, "--address", "0.0.0.0",
-                       "--port", "10080", "--id", DeviceID});
-    if (FSim < 0)
-        throw std::runtime_error("cannot start the virtual controller");
+    FSim.emplace(std::vector<std::string>{"ip", "netns", "exec", FControllerNs, SimPath,
+                                          "--address", "0.0.0.0", "--port", "10080", "--id",
+                                          DeviceID});
 }
 
 void TNetnsLab::StopController()
 {
-    if (FSim < 0)
-        return;
-    EndChild(FSim, 3000);
-    FSim = -1;
+    FSim.reset();
 }
 
 void TNetnsLab::Cleanup() noexcept
@@ -109,5 +95,5 @@ void TNetnsLab::Cleanup() noexcept
     // Deleting a namespace also deletes its end of the pair.
     for (const std::string& Ns : {FProgramNs, FControllerNs})
         if (!Ns.empty())
-            (void)RunQuiet({"ip", "netns", "del", Ns});
+            (void)TChildProcess::Run({"ip", "netns", "del", Ns});
 }

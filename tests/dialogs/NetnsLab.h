@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
+#include <optional>
 
-#include "common/QuietProgram.h"
+#include "support/ChildProcess.h"
 
 // Network namespaces cannot be made on this machine (no privilege, no `ip`).
 class TNetnsUnavailable : public std::runtime_error {
@@ -43,5 +43,5 @@ private:
     std::string FControllerNs;
     int FHostNs = -1;
     bool FEntered = false;
-    pid_t FSim = -1;
+    std::optional<TChildProcess> FSim;
 };

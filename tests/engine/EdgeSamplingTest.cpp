@@ -5,6 +5,7 @@
 #include "ImageFixtures.h"
 #include "engine/AmbientLight.h"
 #include "engine/EdgeSampling.h"
+#include "support/fakes/FakeScreenGrabber.h"
 
 namespace {
 
@@ -15,24 +16,6 @@ TReducedImage Rows(std::int32_t W, std::int32_t H, const std::function<bool(std:
         return Bright(y) ? RGB(200, 200, 200) : RGB(5, 5, 5);
     });
 }
-
-// A grab port that paints a fixed picture, stretched by nearest neighbour, and counts calls.
-class TFakeGrabber final : public IScreenGrabber {
-public:
-    bool Grab(const TMonitorRect&, TReducedImage& Image) override
-    {
-        ++Calls;
-        if (!Succeed)
-            return false;
-        Image = MakeImage(Image.Width, Image.Height, Pixel);
-        return true;
-    }
-    bool Available() const override { return true; }
-
-    std::function<TColor(std::int32_t, std::int32_t)> Pixel = NoisePixel;
-    bool Succeed = true;
-    int Calls = 0;
-};
 
 } // namespace
 
@@ -144,7 +127,8 @@ TEST(CaptureScreenColors, FillsBufferFromGrab)
 {
     TAmbientConfig config;
     TAmbientLight amb(15, 30, 15, 30, config);
-    TFakeGrabber grabber;
+    TFakeScreenGrabber grabber;
+    grabber.Pixel = NoisePixel;
     const std::vector<TMonitorRect> monitors{{0, 0, 1920, 1080}, {1920, 0, 1366, 768}};
     amb.CaptureScreenColors(0, monitors, grabber);
     ASSERT_TRUE(amb.ScrBmp.has_value());
@@ -169,7 +153,7 @@ TEST(CaptureScreenColors, LeavesBufferWhenNothingGrabbed)
 {
     TAmbientConfig config;
     TAmbientLight amb(2, 2, 2, 2, config);
-    TFakeGrabber grabber;
+    TFakeScreenGrabber grabber;
     const std::vector<TMonitorRect> monitors{{0, 0, 1920, 1080}};
     struct Case {
         std::int32_t index;

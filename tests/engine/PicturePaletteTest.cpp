@@ -6,30 +6,9 @@
 
 #include "ImageFixtures.h"
 #include "engine/PicturePalette.h"
+#include "support/fakes/FakePictureLoader.h"
 
 namespace {
-
-// A picture loader that serves in-memory pictures by path, for the usual extensions.
-class TFakeLoader final : public IPictureLoader {
-public:
-    std::optional<TPicture> Load(const std::string& Path) override
-    {
-        ++Loads;
-        if (Path.find("damaged") != std::string::npos)
-            throw std::runtime_error("decoder failed");
-        const auto it = Files.find(Path);
-        if (it == Files.end())
-            return std::nullopt;
-        return it->second;
-    }
-    std::vector<std::string> Extensions() const override
-    {
-        return {"bmp", "ico", "emf", "wmf", "tif", "tiff", "jpg", "jpeg", "png"};
-    }
-
-    std::map<std::string, TPicture> Files;
-    int Loads = 0;
-};
 
 const TColor Red = RGB(255, 0, 0);
 const TColor Blue = RGB(0, 0, 255);
@@ -38,7 +17,7 @@ const TColor Blue = RGB(0, 0, 255);
 
 TEST(PicturePalette, SplitPictureFollowsTheStripOrder)
 {
-    TFakeLoader loader;
+    TFakePictureLoader loader;
     loader.Files["/pics/split.PNG"] =
         MakeImage(60, 30, [](std::int32_t x, std::int32_t) { return x < 30 ? Red : Blue; });
     const auto scheme = CaptureImageColors("/pics/split.PNG", loader);
@@ -73,7 +52,7 @@ TEST(PicturePalette, FullHdBandBoundaries)
 
 TEST(PicturePalette, WhitePictureAndTinyPicture)
 {
-    TFakeLoader loader;
+    TFakePictureLoader loader;
     loader.Files["/a/b/sunset.jpg"] =
         MakeImage(40, 20, [](std::int32_t, std::int32_t) { return RGB(255, 255, 255); });
     // Smaller than the band in both directions: the bands are clipped to the picture.
@@ -98,9 +77,10 @@ TEST(PicturePalette, WhitePictureAndTinyPicture)
 
 TEST(PicturePalette, UnreadablePicturesReportFailure)
 {
-    TFakeLoader loader;
+    TFakePictureLoader loader;
     loader.Files["anim.gif"] = MakeImage(10, 10, [](std::int32_t, std::int32_t) { return Red; });
     loader.Files["empty.png"] = TPicture{};
+    loader.Damaged = {"damaged.jpg"};
     for (const char* path :
          {"anim.gif", "/no/such/file.png", "damaged.jpg", "empty.png", "no_extension", ""})
         EXPECT_FALSE(CaptureImageColors(path, loader).has_value()) << path;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/TempFolder.h"
-#include "devicelink/SimProcess.h"
 #include "frameloop/LoopHarness.h"
 #include "frameloop/SimRecord.h"
+#include "support/SimProcess.h"
 #include "ui/StreamStatus.h"
 
 namespace {

@@ -13,10 +13,10 @@
 
 #include "common/TempFolder.h"
 #include "devicelink/Protocol.h"
-#include "devicelink/SimProcess.h"
 #include "devicelink/SocketHandle.h"
 #include "frameloop/LoopHarness.h"
 #include "frameloop/SimRecord.h"
+#include "support/SimProcess.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "common/TempFolder.h"
-#include "integration/ChildProcess.h"
-#include "integration/PrivateNetwork.h"
-#include "platform/x11/XvfbServer.h"
+#include "support/ChildProcess.h"
+#include "support/PrivateNetwork.h"
+#include "support/XvfbServer.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "output/WledStatusWatcher.h"
+#include "support/fakes/FakeWledInfoSource.h"
 
 namespace {
 
@@ -14,28 +15,15 @@ using namespace std::chrono_literals;
 using TSteady = std::chrono::steady_clock;
 
 // Answers for "10.0.0.1" only; for "slow" it waits until cancelled (or 10 s) and answers
-// nothing. Counts the requests.
-class TFakeSource final : public IWledInfoSource {
-public:
-    explicit TFakeSource(std::atomic<int>& Calls) : FCalls(Calls) {}
-    std::optional<TWledInfo> Fetch(const std::string& Host, std::uint32_t,
-                                   const std::atomic<bool>& Cancel) override
-    {
-        ++FCalls;
-        if (Host == "slow") {
-            const auto End = TSteady::now() + 10s;
-            while (!Cancel && TSteady::now() < End)
-                std::this_thread::sleep_for(1ms);
-            return std::nullopt;
-        }
-        if (Host == "10.0.0.1")
-            return TWledInfo{"Desk", "0.14.0", 120};
-        return std::nullopt;
-    }
-
-private:
-    std::atomic<int>& FCalls;
-};
+// nothing. Calls counts the requests.
+std::unique_ptr<IWledInfoSource> Source(std::shared_ptr<std::atomic<int>>& Calls)
+{
+    auto Fake = std::make_unique<TFakeWledInfoSource>();
+    Fake->Answers["10.0.0.1"] = TWledInfo{"Desk", "0.14.0", 120};
+    Fake->Silent = {"slow"};
+    Calls = Fake->Calls;
+    return Fake;
+}
 
 template <typename TPredicate> bool Eventually(TPredicate Done)
 {
@@ -50,32 +38,32 @@ template <typename TPredicate> bool Eventually(TPredicate Done)
 
 TEST(WledStatusWatcher, KeepsTheLatestAnswerAndForgetsItForAnotherHost)
 {
-    std::atomic<int> Calls{0};
-    TWledStatusWatcher W(std::make_unique<TFakeSource>(Calls), 20ms);
+    std::shared_ptr<std::atomic<int>> Calls;
+    TWledStatusWatcher W(Source(Calls), 20ms);
     EXPECT_FALSE(W.Latest());
     std::this_thread::sleep_for(30ms);
-    EXPECT_EQ(Calls, 0); // no host: no request
+    EXPECT_EQ(*Calls, 0); // no host: no request
     W.SetHost("10.0.0.1");
     ASSERT_TRUE(Eventually([&] { return W.Latest().has_value(); }));
     EXPECT_EQ(*W.Latest(), (TWledInfo{"Desk", "0.14.0", 120}));
     // Asked again every period.
-    const int Before = Calls;
-    EXPECT_TRUE(Eventually([&] { return Calls >= Before + 2; }));
+    const int Before = *Calls;
+    EXPECT_TRUE(Eventually([&] { return *Calls >= Before + 2; }));
     W.SetHost("10.0.0.2"); // silent: the old answer goes at once
     EXPECT_FALSE(W.Latest());
-    const int After = Calls;
-    EXPECT_TRUE(Eventually([&] { return Calls > After; }));
+    const int After = *Calls;
+    EXPECT_TRUE(Eventually([&] { return *Calls > After; }));
     EXPECT_FALSE(W.Latest());
 }
 
 TEST(WledStatusWatcher, ASilentControllerBlocksNeitherCallsNorTheEnd)
 {
-    std::atomic<int> Calls{0};
+    std::shared_ptr<std::atomic<int>> Calls;
     const auto Start = TSteady::now();
     {
-        TWledStatusWatcher W(std::make_unique<TFakeSource>(Calls), 20ms);
+        TWledStatusWatcher W(Source(Calls), 20ms);
         W.SetHost("slow");
-        ASSERT_TRUE(Eventually([&] { return Calls == 1; }));
+        ASSERT_TRUE(Eventually([&] { return *Calls == 1; }));
         const auto T0 = TSteady::now();
         for (int i = 0; i < 100; ++i) {
             W.SetHost("slow");

@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "common/TempFolder.h"
 #include "settings/ConfigPaths.h"
 #include "settings/IniFile.h"
+#include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -319,44 +319,25 @@ TEST_F(AmbientConfigTest, AFileThatCannotBeUsedStopsTheLoadAndIsLeftAlone)
 
 TEST_F(AmbientConfigTest, AFileThatCannotBeOpenedIsReportedAsUnreadable)
 {
-    // Root reads everything: the check runs in a child that has given root up.
+    // Root reads everything: the check runs with root's rights given up for its length.
     WriteFileText(FAppData.ConfigFile(), "[Network]\nIP=127.0.0.1\n");
     fs::permissions(FAppData.ConfigFile(), fs::perms::none);
     fs::permissions(FAppData.Path(), fs::perms(0755));
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::string said;
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            said = "cannot drop root";
-        } else {
-            for (const bool saving : {false, true}) {
-                TAmbientConfig config;
-                try {
-                    saving ? config.Save() : config.Load();
-                    said += "no error|";
-                } catch (const std::exception& e) {
-                    said += std::string(e.what()) + "|";
-                }
+    std::string said;
+    {
+        TUnprivileged nobody;
+        if (!nobody.Dropped()) {
+            GTEST_SKIP() << "cannot give root up";
+        }
+        for (const bool saving : {false, true}) {
+            TAmbientConfig config;
+            try {
+                saving ? config.Save() : config.Load();
+                said += "no error|";
+            } catch (const std::exception& e) {
+                said += std::string(e.what()) + "|";
             }
         }
-        (void)!::write(pipeFds[1], said.data(), said.size());
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        said.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (said == "cannot drop root") {
-        GTEST_SKIP() << said;
     }
     const auto message = "Unable to read " + FAppData.ConfigFile().string();
     EXPECT_EQ(said, message + "|" + message + "|");

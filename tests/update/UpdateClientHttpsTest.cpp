@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "UpdateTestServer.h"
+#include "support/UpdateTestServer.h"
 #include "update/UpdateClient.h"
 #include "update/UpdateSigning.h"
 

@@ -8,13 +8,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include "UpdateTestServer.h"
-#include "common/ChildProcessEnd.h"
 #include "update/InstallStatus.h"
 #include "update/PackageFiles.h"
 #include "update/ProcessSpawn.h"
 #include "update/UpdateClient.h"
 #include "update/UpdateSigning.h"
+
+#include "support/ChildProcess.h"
+#include "support/UpdateTestServer.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
         std::string error;
         const int pid = SpawnDetached(UPGRADE_STARTER_PATH, AArgs, {}, error);
         EXPECT_GT(pid, 0) << error;
-        return pid > 0 ? WaitChild(pid, UPDATER_TIMEOUT_MS) : -1;
+        return pid > 0 ? WaitForChild(pid, std::chrono::milliseconds(UPDATER_TIMEOUT_MS)) : -1;
     }
 
     std::vector<std::string> ExeArgs() const
@@ -143,7 +144,7 @@ TEST_F(UpgradeStarter, WaitsUntilTheRunningProgramHasEnded)
 
     EXPECT_EQ(RunUpdater(ExeArgs()), 0);
     EXPECT_EQ(FakeLogText(), "start OLD\nexit OLD\nstart NEW\nexit NEW\n");
-    EXPECT_EQ(WaitChild(running, 10000), 0);
+    EXPECT_EQ(WaitForChild(running, std::chrono::seconds(10)), 0);
 }
 
 TEST_F(UpgradeStarter, GivesUpWithoutChangesWhileTheProgramKeepsRunning)
@@ -161,7 +162,7 @@ TEST_F(UpgradeStarter, GivesUpWithoutChangesWhileTheProgramKeepsRunning)
     EXPECT_EQ(ReadText(Program), Tagged("OLD"));
     EXPECT_FALSE(fs::exists(Program + ".bak"));
     ::kill(running, SIGKILL);
-    WaitChild(running, 10000);
+    WaitForChild(running, std::chrono::seconds(10));
 }
 
 TEST_F(UpgradeStarter, RunsTheInstallerThenRestartsTheProgram)
@@ -216,7 +217,7 @@ TEST_F(UpgradeStarter, RefusesIncompleteCommandLines)
 
 // The client's side of an exe update, as the program runs it: check, download into the
 // package folder, verify, and only then hand over to the updater.
-class UpdateEndToEnd : public UpgradeStarter {
+class UpdateHandOver : public UpgradeStarter {
 protected:
     TUpdateTestServer Server;
 
@@ -258,7 +259,7 @@ protected:
     }
 };
 
-TEST_F(UpdateEndToEnd, AVerifiedPackageReplacesTheProgram)
+TEST_F(UpdateHandOver, AVerifiedPackageReplacesTheProgram)
 {
     WriteText(Root / "served", Tagged("NEW"));
     Serve(Root / "served", Tagged("NEW"));
@@ -269,7 +270,7 @@ TEST_F(UpdateEndToEnd, AVerifiedPackageReplacesTheProgram)
     EXPECT_EQ(ReadText(Program + ".bak"), Tagged("OLD"));
 }
 
-TEST_F(UpdateEndToEnd, ATamperedPackageIsNeverLaunched)
+TEST_F(UpdateHandOver, ATamperedPackageIsNeverLaunched)
 {
     WriteText(Root / "served", Tagged("BAD")); // same size, other bytes
     Serve(Root / "served", Tagged("NEW"));

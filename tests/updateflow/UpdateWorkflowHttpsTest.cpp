@@ -19,9 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "UpdateFlowFixture.h"
+#include "support/UpdateTestServer.h"
 #include "update/InstallStatus.h"
 #include "update/UpdateSigning.h"
-#include "update/UpdateTestServer.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "common/TempFolder.h"
 #include "platform/x11/X11Painter.h"
-#include "platform/x11/XvfbServer.h"
 #include "settings/Color.h"
+#include "support/XvfbServer.h"
 
 namespace {
 

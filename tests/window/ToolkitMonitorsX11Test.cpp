@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "X11WindowTest.h"
-#include "platform/x11/XvfbServer.h"
+#include "support/XvfbServer.h"
 #include "ui/ToolkitMonitors.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "X11WindowTest.h"
-#include "platform/x11/XvfbServer.h"
+#include "support/XvfbServer.h"
 
 bool GHaveDisplay = false;
 std::string GDisplay;

@@ -16,7 +16,7 @@
 
 #include "platform/x11/WindowsKeyMap.h"
 #include "platform/x11/X11HotKey.h"
-#include "platform/x11/XvfbServer.h"
+#include "support/XvfbServer.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "common/TempFolder.h"
-#include "integration/ChildProcess.h"
+#include "support/ChildProcess.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "devicelink/SimProcess.h"
 #include "devicelink/SocketHandle.h"
 #include "platform/linux/WledInfoHttp.h"
+#include "support/SimProcess.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "audio/AudioAnalyzer.h"
 #include "audio/AudioBand.h"
-#include "platform/pulse/PrivatePulseServer.h"
 #include "platform/pulse/PulseAudioBackend.h"
+#include "support/PrivatePulseServer.h"
 
 #include <gtest/gtest.h>
 

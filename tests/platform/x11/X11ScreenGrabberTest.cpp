@@ -9,7 +9,7 @@
 #include "platform/x11/X11Painter.h"
 #include "platform/x11/X11ScreenGrabber.h"
 #include "platform/x11/X11TestSupport.h"
-#include "platform/x11/XvfbServer.h"
+#include "support/XvfbServer.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include "support/ChildProcess.h"
 
 // A private Xvfb server on a free display number, stopped when this object goes. Move-only.
 class TXvfbServer {
@@ -12,24 +14,21 @@ public:
     // accepts clients. Throws std::runtime_error when no server could be started.
     static TXvfbServer Start(int Width, int Height, const std::vector<std::string>& ExtraArgs = {});
 
-    TXvfbServer(TXvfbServer&& Other) noexcept;
-    TXvfbServer& operator=(TXvfbServer&& Other) noexcept;
-    TXvfbServer(const TXvfbServer&) = delete;
-    TXvfbServer& operator=(const TXvfbServer&) = delete;
-    ~TXvfbServer();
-
     // The display name for clients, such as ":412".
     const std::string& Display() const { return FDisplay; }
     // The server's process id (for measurements); -1 once stopped.
-    pid_t Pid() const { return FPid; }
+    pid_t Pid() const;
     // Whether the server still runs (it has neither ended by itself nor been stopped).
     bool Running() noexcept;
     // Terminates the server and waits for it; later calls do nothing.
     void Stop() noexcept;
 
 private:
-    TXvfbServer(pid_t Pid, std::string Display) : FPid(Pid), FDisplay(std::move(Display)) {}
-    pid_t FPid = -1;
+    TXvfbServer(TChildProcess Server, std::string Display)
+        : FServer(std::move(Server)), FDisplay(std::move(Display))
+    {
+    }
+    std::optional<TChildProcess> FServer;
     std::string FDisplay;
 };
 

@@ -8,12 +8,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "FakePorts.h"
+#include "MessageLog.h"
 #include "NetnsLab.h"
 #include "common/TempFolder.h"
 #include "devicelink/LocalAddresses.h"
 #include "dialogs/FrmBindDevice.h"
 #include "settings/AmbientConfig.h"
+#include "support/fakes/FakeFirewallRepair.h"
 #include "ui/StyledButton.h"
 
 #ifndef HALOVANE_SIM_PATH
@@ -30,7 +31,7 @@ protected:
     std::unique_ptr<TNetnsLab> Lab;
     std::optional<TTempAppData> AppData;
     std::optional<TAmbientConfig> Config;
-    TFakeFirewall Firewall;
+    TFakeFirewallRepair Firewall;
     TMessageLog Log;
     std::unique_ptr<TfrmBindDevice> Wizard;
 

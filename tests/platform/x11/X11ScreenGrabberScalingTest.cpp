@@ -11,8 +11,8 @@
 #include "platform/x11/X11Painter.h"
 #include "platform/x11/X11ScreenGrabber.h"
 #include "platform/x11/X11TestSupport.h"
-#include "platform/x11/XvfbServer.h"
 #include "settings/AmbientConfig.h"
+#include "support/XvfbServer.h"
 
 // The grab scaled on the X server against the CPU's exact 4x4 box, on real Xvfb servers.
 

@@ -1,27 +1,27 @@
-#include "UpdateTestServer.h"
-
-#include "common/ChildProcessEnd.h"
+#include "support/UpdateTestServer.h"
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
 
-#include <sys/wait.h>
+namespace {
 
-#include "update/ProcessSpawn.h"
-
-TUpdateTestServer::TUpdateTestServer()
+TChildProcess StartScript(const TTempFolder& Dir)
 {
-    std::string error;
-    FPid = SpawnDetached(
-        UPDATE_TEST_PYTHON,
-        {UPDATE_TEST_SERVER_SCRIPT, "--dir", FDir.Path().string(), "--key", SIGN_KEY}, {}, error);
-    if (FPid < 0) {
-        throw std::runtime_error("cannot start the test server: " + error);
-    }
+    TChildOptions Options;
+    Options.Stdout = TChildStream::csInherit;
+    Options.Stderr = TChildStream::csInherit;
+    return TChildProcess({UPDATE_TEST_PYTHON, UPDATE_TEST_SERVER_SCRIPT, "--dir",
+                          Dir.Path().string(), "--key", TUpdateTestServer::SIGN_KEY},
+                         Options);
+}
+
+} // namespace
+
+TUpdateTestServer::TUpdateTestServer() : FServer(StartScript(FDir))
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string port = ReadText(FDir / "port");
@@ -29,21 +29,11 @@ TUpdateTestServer::TUpdateTestServer()
             FPort = std::stoi(port);
             return;
         }
-        int status = 0;
-        if (::waitpid(FPid, &status, WNOHANG) == FPid) {
-            FPid = -1;
+        if (!FServer.Running())
             throw std::runtime_error("the test server ended at start");
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ::kill(FPid, SIGKILL);
-    ::waitpid(FPid, nullptr, 0);
     throw std::runtime_error("the test server did not start in time");
-}
-
-TUpdateTestServer::~TUpdateTestServer()
-{
-    EndChild(FPid, 3000);
 }
 
 std::string TUpdateTestServer::BaseUrl() const

@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
+
 // Runs the virtual controller program on 127.0.0.1 on a free port for the length of a test.
-// The program ends by itself after a minute even if a test dies.
+// The program ends by itself after a minute, and with the test process if that dies.
 class TSimProcess {
 public:
     // Starts the program with Args added and waits until it listens; throws on failure.
     explicit TSimProcess(const std::vector<std::string>& Args = {});
     TSimProcess(const TSimProcess&) = delete;
     TSimProcess& operator=(const TSimProcess&) = delete;
-    ~TSimProcess();
 
     // The UDP port it listens on.
     std::uint16_t Port() const { return FPort; }
@@ -22,8 +23,7 @@ public:
     std::string Stop();
 
 private:
-    int FPid = -1;
-    int FOut = -1;
+    TChildProcess FChild;
     std::uint16_t FPort = 0;
     std::uint16_t FHttpPort = 0;
     std::string FBuffered;

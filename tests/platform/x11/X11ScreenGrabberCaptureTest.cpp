@@ -7,8 +7,8 @@
 #include "platform/x11/X11Painter.h"
 #include "platform/x11/X11ScreenGrabber.h"
 #include "platform/x11/X11TestSupport.h"
-#include "platform/x11/XvfbServer.h"
 #include "settings/AmbientConfig.h"
+#include "support/XvfbServer.h"
 
 // The whole capture on a real X server: paint, grab, detect bars, sample into the strip
 // buffer of a 20/33/20/37 layout (left 0..19, top 20..52, right 53..72, bottom 73..109).

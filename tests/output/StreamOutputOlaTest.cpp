@@ -9,18 +9,16 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
-#include "common/ChildProcessEnd.h"
-#include "common/QuietProgram.h"
 #include "common/TempFolder.h"
 #include "devicelink/SocketHandle.h"
 #include "output/LedOutputFactory.h"
 #include "settings/AmbientConfig.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -32,7 +30,7 @@ constexpr const char* RECEIVER_IP = "10.99.0.1";
 
 bool OnPath(const std::string& Name)
 {
-    return RunQuiet({"sh", "-c", "command -v " + Name}) == 0;
+    return TChildProcess::Run({"sh", "-c", "command -v " + Name}) == 0;
 }
 
 // A namespace with a veth pair, 10.99.0.1/24 on v0; the calling thread lives in it until the
@@ -41,7 +39,7 @@ class TReceiverNamespace {
 public:
     TReceiverNamespace() : FName("hvout-e131-" + std::to_string(::getpid()))
     {
-        if (RunQuiet({"ip", "netns", "add", FName}) != 0) {
+        if (TChildProcess::Run({"ip", "netns", "add", FName}) != 0) {
             FName.clear();
             return;
         }
@@ -53,7 +51,7 @@ public:
               {"link", "set", "lo", "up"}}) {
             std::vector<std::string> Args{"ip", "-n", FName};
             Args.insert(Args.end(), Step.begin(), Step.end());
-            if (RunQuiet(Args) != 0)
+            if (TChildProcess::Run(Args) != 0)
                 return;
         }
         FHost = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
@@ -69,7 +67,7 @@ public:
         if (FHost >= 0)
             ::close(FHost);
         if (!FName.empty())
-            RunQuiet({"ip", "netns", "del", FName});
+            TChildProcess::Run({"ip", "netns", "del", FName});
     }
     TReceiverNamespace(const TReceiverNamespace&) = delete;
     TReceiverNamespace& operator=(const TReceiverNamespace&) = delete;
@@ -127,9 +125,9 @@ std::vector<int> ReadUniverse(int Universe)
 class TOlad {
 public:
     TOlad(const std::string& Ns, const std::string& ConfigDir)
-        : FPid(SpawnQuiet({"ip", "netns", "exec", Ns, "setpriv", "--reuid=65534", "--regid=65534",
-                           "--clear-groups", "olad", "--config-dir", ConfigDir,
-                           "--no-register-with-dns-sd", "--no-http-quit"}))
+        : FOlad(std::vector<std::string>{"ip", "netns", "exec", Ns, "setpriv", "--reuid=65534",
+                                         "--regid=65534", "--clear-groups", "olad", "--config-dir",
+                                         ConfigDir, "--no-register-with-dns-sd", "--no-http-quit"})
     {
     }
     ~TOlad() { Stop(); }
@@ -146,14 +144,10 @@ public:
         }
         return false;
     }
-    void Stop()
-    {
-        EndChild(FPid, 5000);
-        FPid = -1;
-    }
+    void Stop() { FOlad.Stop(5s); }
 
 private:
-    pid_t FPid;
+    TChildProcess FOlad;
 };
 
 // Only the E1.31 plugin, listening on the namespace's address.
@@ -206,8 +200,8 @@ TEST(E131Output, A396LedFrameArrivesInOladAsThreeUniverses)
         // The E1.31 device appears shortly after the web server.
         const auto End = TSteady::now() + 10s;
         int Rc = -1;
-        while ((Rc = RunQuiet({"ola_patch", "-d", "1", "-p", std::to_string(Port), "-u",
-                               std::to_string(Port + 1), "-i"})) != 0 &&
+        while ((Rc = TChildProcess::Run({"ola_patch", "-d", "1", "-p", std::to_string(Port), "-u",
+                                         std::to_string(Port + 1), "-i"})) != 0 &&
                TSteady::now() < End)
             std::this_thread::sleep_for(200ms);
         ASSERT_EQ(Rc, 0) << "ola_patch of port " << Port;

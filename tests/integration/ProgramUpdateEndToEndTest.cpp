@@ -24,11 +24,11 @@
 #include <nlohmann/json.hpp>
 
 #include "common/TempFolder.h"
-#include "integration/ChildProcess.h"
-#include "integration/PrivateNetwork.h"
-#include "platform/x11/XvfbServer.h"
+#include "support/ChildProcess.h"
+#include "support/PrivateNetwork.h"
+#include "support/UpdateTestServer.h"
+#include "support/XvfbServer.h"
 #include "update/UpdateSigning.h"
-#include "update/UpdateTestServer.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -60,15 +60,8 @@ bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds
 // Whether a window whose name contains Title is on Display now (the display is ours alone).
 bool HasWindowNamed(const std::string& Display, const std::string& Title)
 {
-    const std::string Command = "xwininfo -display " + Display + " -root -tree 2>/dev/null";
-    FILE* Pipe = ::popen(Command.c_str(), "r");
-    if (!Pipe)
-        return false;
-    std::string Output;
-    char Buffer[4096];
-    while (const std::size_t N = std::fread(Buffer, 1, sizeof Buffer, Pipe))
-        Output.append(Buffer, N);
-    ::pclose(Pipe);
+    const std::string Output =
+        TChildProcess::RunForOutput({"xwininfo", "-display", Display, "-root", "-tree"});
     return Output.find('"' + Title + '"') != std::string::npos;
 }
 

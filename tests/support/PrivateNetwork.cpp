@@ -1,4 +1,4 @@
-#include "integration/PrivateNetwork.h"
+#include "support/PrivateNetwork.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,45 +1,12 @@
-#include "platform/pulse/PrivatePulseServer.h"
+#include "support/PrivatePulseServer.h"
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-namespace {
-
-std::string FindProgram(const std::string& Name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = dir + "/" + Name;
-        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return Name;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& Strings)
-{
-    std::vector<char*> result;
-    for (std::string& s : Strings)
-        result.push_back(s.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-} // namespace
 
 TPrivatePulseServer::TPrivatePulseServer()
 {
@@ -80,47 +47,37 @@ TPrivatePulseServer::~TPrivatePulseServer()
     std::filesystem::remove_all(FFolder, ignored);
 }
 
-pid_t TPrivatePulseServer::Spawn(const std::vector<std::string>& Argv)
+TChildProcess TPrivatePulseServer::Spawn(const std::vector<std::string>& Argv)
 {
-    std::vector<std::string> args = Argv;
-    args[0] = FindProgram(Argv[0]);
-    std::vector<std::string> env = FEnv;
-    std::vector<char*> argp = Pointers(args);
-    std::vector<char*> envp = Pointers(env);
-    const std::string logPath = FFolder + "/children.log";
-    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child == 0) {
-        // Only async-signal-safe calls until exec. The child dies with the test process.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        dup2(null, 0);
-        dup2(log, 1);
-        dup2(log, 2);
-        execve(argp[0], argp.data(), envp.data());
-        _exit(127);
+    TChildOptions options;
+    options.ClearEnvironment = true;
+    for (const std::string& entry : FEnv) {
+        const auto eq = entry.find('=');
+        options.Env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
-    close(log);
-    close(null);
-    return child;
+    options.Stdout = TChildStream::csFile;
+    options.Stderr = TChildStream::csFile;
+    options.OutputPath = FFolder + "/children.log";
+    options.AppendOutput = true;
+    return TChildProcess(Argv, options);
 }
 
 bool TPrivatePulseServer::Start(std::string& Error)
 {
     Stop();
-    FServer = Spawn({"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--disallow-exit",
-                     "--use-pid-file=no", "-L", "module-native-protocol-unix auth-anonymous=1",
-                     "-L", "module-null-sink sink_name=test_sink rate=48000 channels=2"});
+    try {
+        FServer.emplace(
+            Spawn({"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--disallow-exit",
+                   "--use-pid-file=no", "-L", "module-native-protocol-unix auth-anonymous=1", "-L",
+                   "module-null-sink sink_name=test_sink rate=48000 channels=2"}));
+    } catch (const std::exception& e) {
+        Error = e.what();
+        return false;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(FServer, &status, WNOHANG) == FServer) {
-            FServer = -1;
+        if (!FServer->Running())
             break;
-        }
         if (Pactl({"info"}))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -134,23 +91,27 @@ bool TPrivatePulseServer::Start(std::string& Error)
 
 void TPrivatePulseServer::Stop()
 {
-    EndChild(FServer, 3000);
-    FServer = -1;
+    FServer.reset();
 }
 
 bool TPrivatePulseServer::Pactl(const std::vector<std::string>& Args)
 {
     std::vector<std::string> argv{"pactl"};
     argv.insert(argv.end(), Args.begin(), Args.end());
-    return WaitChild(Spawn(argv), 5000) == 0;
+    try {
+        TChildProcess pactl = Spawn(argv);
+        return pactl.Wait(std::chrono::seconds(5)) && pactl.ExitCode() == 0;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::string TPrivatePulseServer::MakeTone(int Hz, int Seconds)
 {
     const std::string file = FFolder + "/tone" + std::to_string(Hz) + ".wav";
-    const pid_t sox = Spawn({"sox", "-n", "-r", "48000", "-c", "2", file, "synth",
-                             std::to_string(Seconds), "sine", std::to_string(Hz), "vol", "0.5"});
-    if (WaitChild(sox, 10000) != 0)
+    TChildProcess sox = Spawn({"sox", "-n", "-r", "48000", "-c", "2", file, "synth",
+                               std::to_string(Seconds), "sine", std::to_string(Hz), "vol", "0.5"});
+    if (!sox.Wait(std::chrono::seconds(10)) || sox.ExitCode() != 0)
         throw std::runtime_error("sox could not make " + file);
     return file;
 }
@@ -166,7 +127,7 @@ void TPrivatePulseServer::Play(const std::string& File, const std::string& Sink)
 
 void TPrivatePulseServer::StopPlayback()
 {
-    for (pid_t player : FPlayers)
-        EndChild(player, 1000);
+    for (TChildProcess& player : FPlayers)
+        player.Stop(std::chrono::seconds(1));
     FPlayers.clear();
 }

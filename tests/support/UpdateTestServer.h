@@ -6,10 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "common/TempFolder.h"
+#include "support/ChildProcess.h"
 #include "update/UpdateClientOptions.h"
 
 // The test HTTPS server (a Python script) on 127.0.0.1 with its own certificate authority.
-// Started by the constructor, stopped by the destructor.
+// Started by the constructor (which throws when it does not come up), stopped by the
+// destructor.
 class TUpdateTestServer {
 public:
     static constexpr const char* SIGN_KEY = "test-sign-key!";
@@ -17,7 +19,6 @@ public:
     TUpdateTestServer();
     TUpdateTestServer(const TUpdateTestServer&) = delete;
     TUpdateTestServer& operator=(const TUpdateTestServer&) = delete;
-    ~TUpdateTestServer();
 
     // "https://127.0.0.1:<port>".
     std::string BaseUrl() const;
@@ -32,6 +33,6 @@ public:
 
 private:
     TTempFolder FDir;
-    int FPid = -1;
+    TChildProcess FServer;
     int FPort = 0;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/ChildProcessEnd.h"
+#include "support/ChildProcess.h"
 
+#include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // A PulseAudio server of the test's own: private runtime, config and state folders below a
@@ -34,10 +34,10 @@ public:
     const std::string& Folder() const { return FFolder; }
 
 private:
-    pid_t Spawn(const std::vector<std::string>& Argv);
+    TChildProcess Spawn(const std::vector<std::string>& Argv);
 
     std::string FFolder;
     std::vector<std::string> FEnv;
-    pid_t FServer = -1;
-    std::vector<pid_t> FPlayers;
+    std::optional<TChildProcess> FServer;
+    std::vector<TChildProcess> FPlayers;
 };

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "ports/ScreenGrabber.h"
+#include "settings/Color.h"
+
+// A screen grab that paints Pixel(x, y) into the image at the size it was asked for (or
+// leaves the image as it is without Pixel), fails while Succeed is false, and remembers the
+// monitors it was asked for.
+class TFakeScreenGrabber final : public IScreenGrabber {
+public:
+    bool Grab(const TMonitorRect& Monitor, TReducedImage& Image) override
+    {
+        ++Calls;
+        Monitors.push_back(Monitor);
+        if (!Succeed)
+            return false;
+        if (Pixel)
+            for (std::int32_t y = 0; y < Image.Height; ++y)
+                for (std::int32_t x = 0; x < Image.Width; ++x) {
+                    const TColor c = Pixel(x, y);
+                    std::uint8_t* p = Image.Row(y) + static_cast<std::size_t>(x) * 3;
+                    p[0] = GetBValue(c);
+                    p[1] = GetGValue(c);
+                    p[2] = GetRValue(c);
+                }
+        return true;
+    }
+    bool Available() const override { return IsAvailable; }
+
+    std::function<TColor(std::int32_t, std::int32_t)> Pixel;
+    bool Succeed = true;
+    bool IsAvailable = true;
+    int Calls = 0;
+    std::vector<TMonitorRect> Monitors;
+};
