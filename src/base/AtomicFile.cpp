@@ -87,9 +87,11 @@ std::string RandomTag()
 
 } // namespace
 
-TAtomicFile::TAtomicFile(const fs::path& ATarget, std::optional<unsigned> AMode)
+TAtomicFile::TAtomicFile(const fs::path& ATarget, std::optional<unsigned> AMode, TLinkPolicy ALinks)
 {
-    if (!ResolveLinks(ATarget, FTarget)) {
+    if (ALinks == TLinkPolicy::lpReplaceLink) {
+        FTarget = ATarget;
+    } else if (!ResolveLinks(ATarget, FTarget)) {
         FTarget = ATarget;
         Fail(ATarget, ELOOP);
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,14 +11,22 @@
 // A file replaced in one step: the new contents go to a temporary file in the target's folder
 // (".NAME.<hex>.tmp"), which is synced, renamed over the target and followed by a sync of the
 // folder. Readers see the old file or the whole new one, and after a power cut the same holds.
-// A link in the target's last part is followed, so the link stays a link. Temporary files that
-// an earlier, cut-off write to the same target left behind are removed on the way.
+// Temporary files that an earlier, cut-off write to the same target left behind are removed on
+// the way.
+
+// What a symbolic link at the target's place stands for.
+enum class TLinkPolicy : std::uint8_t {
+    lpFollow,      // the file it points to is replaced and the link stays a link
+    lpReplaceLink, // the link itself is replaced by the new file
+};
+
 class TAtomicFile {
 public:
     // Makes the temporary file for ATarget. AMode: the new file's permission bits; without
     // it, those of the file it replaces (and, where we may, its owner), else 0666 less umask.
     explicit TAtomicFile(const std::filesystem::path& ATarget,
-                         std::optional<unsigned> AMode = std::nullopt);
+                         std::optional<unsigned> AMode = std::nullopt,
+                         TLinkPolicy ALinks = TLinkPolicy::lpFollow);
     // Removes the temporary file unless it was committed.
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile&) = delete;

@@ -74,6 +74,15 @@ TEST(AtomicFile, ReplacesTheFileALinkPointsToAndKeepsTheLink)
     ASSERT_TRUE(WriteFileAtomically(link, "new", error)) << error;
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
     EXPECT_EQ(ReadWhole(real), "new");
+
+    // Or the link itself gives way, and what it pointed to stays.
+    {
+        TAtomicFile file(link, std::nullopt, TLinkPolicy::lpReplaceLink);
+        ASSERT_TRUE(file.Write("own") && file.Commit()) << file.Error();
+    }
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(ReadWhole(link), "own");
+    EXPECT_EQ(ReadWhole(real), "new");
 }
 
 // Every way a write can fail leaves the old file as it was and no temporary file behind.
