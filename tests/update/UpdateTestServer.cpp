@@ -11,17 +11,23 @@
 
 #include <sys/wait.h>
 
-#include "update/ProcessSpawn.h"
+#include "base/ChildProgram.h"
 
 TUpdateTestServer::TUpdateTestServer()
 {
     std::string error;
-    FPid = SpawnDetached(
-        UPDATE_TEST_PYTHON,
-        {UPDATE_TEST_SERVER_SCRIPT, "--dir", FDir.Path().string(), "--key", SIGN_KEY}, {}, error);
-    if (FPid < 0) {
+    std::optional<TChildProgram> server =
+        TChildProgram::Start({{UPDATE_TEST_PYTHON, UPDATE_TEST_SERVER_SCRIPT, "--dir",
+                               FDir.Path().string(), "--key", SIGN_KEY},
+                              {},
+                              {},
+                              true},
+                             error);
+    if (!server) {
         throw std::runtime_error("cannot start the test server: " + error);
     }
+    FPid = server->Pid();
+    server->Release(); // ended and collected below and by the destructor
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string port = ReadText(FDir / "port");
