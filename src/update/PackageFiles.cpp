@@ -12,25 +12,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace {
-
-bool EqualsIgnoreAsciiCase(std::string_view A, std::string_view B)
-{
-    if (A.size() != B.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < A.size(); ++i) {
-        const auto lower = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (lower(A[i]) != lower(B[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
+#include "base/AsciiCase.h"
 
 bool IsSafeFileNamePart(const std::string& AText)
 {
@@ -67,7 +49,7 @@ std::string UpdatesFolder()
 
 bool IsExePackageType(const std::string& APackageType)
 {
-    return EqualsIgnoreAsciiCase(APackageType, "exe");
+    return EqualsNoCase(APackageType, "exe");
 }
 
 bool BuildPackagePath(const std::string& AUpdatesDir, const TUpdateInfo& AInfo, std::string& APath,
