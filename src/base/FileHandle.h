@@ -6,6 +6,7 @@
 // Owns one file descriptor and closes it when it goes; movable, not copyable.
 class TFileHandle {
 public:
+    // Holds nothing.
     TFileHandle() noexcept = default;
     // Takes AFd over (a negative value holds nothing).
     explicit TFileHandle(int AFd) noexcept : FFd(AFd) {}
