@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
+
+#include "base/AsciiCase.h"
 
 #ifndef HALOVANE_VERSION
 #define HALOVANE_VERSION "0.0.0"
@@ -19,14 +20,6 @@ constexpr std::array<std::string_view, 14> TOOLKIT_VALUE_SWITCHES = {
 // The toolkit's switches that stand alone.
 constexpr std::array<std::string_view, 5> TOOLKIT_FLAGS = {"reverse", "widgetcount", "nograb",
                                                            "dograb", "sync"};
-
-bool EqualsNoCase(std::string_view A, std::string_view B)
-{
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // The word of a switch after "--", "-" or "/"; none for an argument without a prefix.
 std::optional<std::string_view> SwitchWord(std::string_view Arg)

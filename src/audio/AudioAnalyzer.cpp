@@ -1,9 +1,9 @@
 #include "audio/AudioAnalyzer.h"
 
 #include "audio/AudioBand.h"
+#include "base/AsciiCase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
@@ -16,13 +16,6 @@ constexpr float DECAY = 0.95f;
 constexpr float HEADROOM = 1.2f;
 constexpr float FLOOR = 0.02f;
 constexpr float MIN_MAXIMUM = 0.0001f;
-
-std::string Lower(std::string Text)
-{
-    for (char& c : Text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return Text;
-}
 
 } // namespace
 
@@ -74,9 +67,8 @@ bool TAudioAnalyzer::Initialize()
         Log("No default playback device found.");
         return false;
     }
-    const std::string target = Lower(targetName);
     for (const TAudioDeviceInfo& device : FBackend->ListDevices()) {
-        if (!device.IsLoopback || Lower(device.Name).find(target) == std::string::npos)
+        if (!device.IsLoopback || !ContainsNoCase(device.Name, targetName))
             continue;
         Log("Trying loopback device: " + device.Name);
         if (TryInitDevice(device.Index)) {
@@ -105,7 +97,7 @@ void TAudioAnalyzer::CheckAndUpdateDevice()
     const std::string newDeviceName = GetSystemDefaultOutputName();
     if (newDeviceName.empty())
         return;
-    if (FInitialized && Lower(newDeviceName) == Lower(FCurrentDeviceName))
+    if (FInitialized && EqualsNoCase(newDeviceName, FCurrentDeviceName))
         return;
     Log("Audio output device changed: " + newDeviceName);
     Finalize();

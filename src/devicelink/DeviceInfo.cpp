@@ -1,35 +1,21 @@
 #include "devicelink/DeviceInfo.h"
 
-#include <charconv>
 #include <optional>
 #include <string_view>
 
+#include "base/StrictInteger.h"
+
 namespace {
 
-// A whole decimal integer with an optional sign, or nothing.
+// A whole decimal integer with an optional sign ("+4", "-4"; not "+-4"), or nothing.
 std::optional<std::int32_t> ParseDecimal(std::string_view Text)
 {
-    if (!Text.empty() && Text.front() == '+') {
-        Text.remove_prefix(1);
-        if (!Text.empty() && Text.front() == '-')
-            return std::nullopt; // one sign only: "+-4" is not a number
-    }
-    if (Text.empty())
-        return std::nullopt;
-    std::int32_t Value = 0;
-    const auto [End, Err] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-    if (Err != std::errc{} || End != Text.data() + Text.size())
-        return std::nullopt;
-    return Value;
+    return ParseInteger<std::int32_t>(Text, 10, TPlusSign::psAccepted);
 }
 
 std::optional<std::uint8_t> ParseHexByte(std::string_view Two)
 {
-    std::uint8_t Value = 0;
-    const auto [End, Err] = std::from_chars(Two.data(), Two.data() + Two.size(), Value, 16);
-    if (Err != std::errc{} || End != Two.data() + Two.size())
-        return std::nullopt;
-    return Value;
+    return ParseInteger<std::uint8_t>(Two, 16);
 }
 
 // "IND": two characters on/off ("01" = on), then red, green and blue in hex.

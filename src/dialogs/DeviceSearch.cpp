@@ -3,6 +3,7 @@
 #include <chrono>
 #include <iostream>
 
+#include "base/TickCount.h"
 #include "devicelink/DeviceInfo.h"
 #include "devicelink/Protocol.h"
 #include "settings/AmbientConfig.h"
@@ -24,9 +25,7 @@ std::string Trimmed(const std::string& Text)
 
 std::uint32_t TDeviceSearch::SystemTickCount()
 {
-    const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(Ms.count()));
+    return TickCount32();
 }
 
 std::optional<TFoundDevice> TDeviceSearch::DeviceFromReply(const TProtocolPacket& Packet,

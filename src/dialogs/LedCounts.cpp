@@ -1,6 +1,6 @@
 #include "dialogs/LedCounts.h"
 
-#include <charconv>
+#include "base/StrictInteger.h"
 
 namespace {
 
@@ -31,18 +31,7 @@ std::optional<std::int32_t> ParseDecimalInt(std::string_view Text)
         Text.remove_prefix(1);
     while (!Text.empty() && IsBlank(Text.back()))
         Text.remove_suffix(1);
-    if (!Text.empty() && Text.front() == '+') {
-        Text.remove_prefix(1);
-        if (!Text.empty() && (Text.front() == '+' || Text.front() == '-'))
-            return std::nullopt;
-    }
-    if (Text.empty())
-        return std::nullopt;
-    std::int32_t Value = 0;
-    const auto [End, Err] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-    if (Err != std::errc{} || End != Text.data() + Text.size())
-        return std::nullopt;
-    return Value;
+    return ParseInteger<std::int32_t>(Text, 10, TPlusSign::psAccepted);
 }
 
 std::optional<TLedCountError> ReadLedCounts(const std::array<std::string, 4>& Texts,

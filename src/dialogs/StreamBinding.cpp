@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/AsciiCase.h"
 #include "devicelink/LocalAddresses.h"
 #include "settings/AmbientConfig.h"
 
@@ -41,19 +42,14 @@ std::optional<std::string> ReadDottedAddress(const std::string& Text)
 std::vector<TFoundController> ListFoundControllers(const std::vector<TFoundController>& Found)
 {
     // mDNS names compare without regard to ASCII case.
-    const auto Lower = [](std::string Text) {
-        for (char& Ch : Text)
-            if (Ch >= 'A' && Ch <= 'Z')
-                Ch = static_cast<char>(Ch - 'A' + 'a');
-        return Text;
-    };
     std::vector<TFoundController> List;
     std::set<std::string> Names;
     for (const TFoundController& C : Found)
-        if (ReadDottedAddress(C.Address) && Names.insert(Lower(C.Name)).second)
+        if (ReadDottedAddress(C.Address) && Names.insert(ToLowerAscii(C.Name)).second)
             List.push_back(C);
-    std::sort(List.begin(), List.end(),
-              [&](const auto& A, const auto& B) { return Lower(A.Name) < Lower(B.Name); });
+    std::sort(List.begin(), List.end(), [](const auto& A, const auto& B) {
+        return ToLowerAscii(A.Name) < ToLowerAscii(B.Name);
+    });
     return List;
 }
 

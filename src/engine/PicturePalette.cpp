@@ -1,10 +1,10 @@
 #include "engine/PicturePalette.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <stdexcept>
 
+#include "base/AsciiCase.h"
 #include "engine/ColorMath.h"
 #include "engine/EdgeSampling.h"
 
@@ -15,9 +15,7 @@ std::string LowerExtension(const std::filesystem::path& Path)
     std::string ext = Path.extension().string();
     if (!ext.empty() && ext.front() == '.')
         ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
+    return ToLowerAscii(ext);
 }
 
 } // namespace

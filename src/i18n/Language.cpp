@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "i18n/KeyCompare.h"
+#include "base/AsciiCase.h"
 #include "settings/AmbientConfig.h"
 
 namespace {
@@ -42,7 +42,7 @@ std::string LookupText(std::span<const TLangMap> ATable, TLanguageType ALang, st
                        std::string_view ADefault)
 {
     const auto row = std::find_if(ATable.begin(), ATable.end(),
-                                  [AKey](const TLangMap& r) { return KeysEqual(r[0], AKey); });
+                                  [AKey](const TLangMap& r) { return EqualsNoCase(r[0], AKey); });
     if (row == ATable.end() || !IsKnownLanguage(ALang)) {
         return std::string(ADefault);
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "i18n/KeyCompare.h"
+#include "base/AsciiCase.h"
 
 namespace {
 
@@ -178,7 +178,7 @@ std::vector<TTsvRow> ParseTranslationTsv(std::string_view AText)
             Fail(lineNo, "a key is printable ASCII without spaces");
         }
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (KeysEqual(rows[i][0], row[0])) {
+            if (EqualsNoCase(rows[i][0], row[0])) {
                 Fail(lineNo, "key \"" + row[0] + "\" repeats line " + std::to_string(rowLines[i]) +
                                  " (keys are compared without regard to case)");
             }

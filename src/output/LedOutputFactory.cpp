@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/AsciiCase.h"
 #include "devicelink/LocalAddresses.h"
 #include "output/NativeOutput.h"
 #include "output/StreamOutput.h"
@@ -13,15 +14,6 @@
 #include "settings/AmbientConfig.h"
 
 namespace {
-
-std::string Lower(std::string_view Text)
-{
-    std::string Out(Text);
-    for (char& C : Out)
-        if (C >= 'A' && C <= 'Z')
-            C = static_cast<char>(C - 'A' + 'a');
-    return Out;
-}
 
 std::uint16_t OwnPort(TOutputProtocol Protocol, std::uint16_t NativePort)
 {
@@ -42,7 +34,7 @@ std::uint16_t OwnPort(TOutputProtocol Protocol, std::uint16_t NativePort)
 
 std::optional<TOutputProtocol> OutputProtocolByName(std::string_view Name)
 {
-    const std::string L = Lower(Name);
+    const std::string L = ToLowerAscii(Name);
     for (const TOutputProtocol P : {TOutputProtocol::opNative, TOutputProtocol::opDdp,
                                     TOutputProtocol::opWled, TOutputProtocol::opE131})
         if (L == OutputProtocolName(P))

@@ -1,10 +1,10 @@
 #include "settings/AmbientConfig.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 
+#include "base/AsciiCase.h"
 #include "settings/AppConstants.h"
 #include "settings/ConfigPaths.h"
 #include "settings/IniFile.h"
@@ -60,9 +60,7 @@ void WriteColor(TIniFile& ini, const char* section, const std::string& key, TCol
 // "fast" or "exact" in any case; anything else keeps Current.
 TCaptureQuality ReadCaptureQuality(const TIniFile& ini, TCaptureQuality Current)
 {
-    std::string text = ini.ReadString(kDisplay, "CaptureQuality", "");
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string text = ToLowerAscii(ini.ReadString(kDisplay, "CaptureQuality", ""));
     if (text == "fast")
         return TCaptureQuality::cqFast;
     if (text == "exact")

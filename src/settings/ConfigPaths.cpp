@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/ProgramPath.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,11 +34,11 @@ fs::path BaseFolder()
 
 fs::path ExecutableFolder()
 {
-    std::error_code ec;
-    const auto exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && exe.has_parent_path()) {
+    const auto exe = RunningProgramPath();
+    if (exe.has_parent_path()) {
         return exe.parent_path();
     }
+    std::error_code ec;
     const auto cwd = fs::current_path(ec);
     return ec ? fs::path(".") : cwd;
 }

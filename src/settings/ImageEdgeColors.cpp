@@ -1,8 +1,10 @@
 #include "settings/ImageEdgeColors.h"
 
-#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <span>
+
+#include "base/StrictInteger.h"
 
 namespace {
 
@@ -69,13 +71,12 @@ TColor StrToColorEx(std::string_view S)
             return 0;
         }
     }
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(S.data(), S.data() + S.size(), value, 16);
-    if (ec != std::errc{} || end != S.data() + S.size() || value > 0xFFFFFFFFu) {
+    const std::optional<std::uint32_t> value = ParseInteger<std::uint32_t>(S, 16);
+    if (!value) {
         return 0;
     }
     // Colours are 24-bit: a stray top byte would make the colour arithmetic fail later.
-    return static_cast<TColor>(value) & 0xFFFFFFu;
+    return static_cast<TColor>(*value) & 0xFFFFFFu;
 }
 
 std::string TImageEdgeColorsToString(const TImageEdgeColors& E)

@@ -2,10 +2,8 @@
 
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -13,6 +11,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/AsciiCase.h"
+#include "base/AtomicFile.h"
+#include "base/FileHandle.h"
+#include "base/StrictInteger.h"
 
 namespace fs = std::filesystem;
 
@@ -29,24 +32,6 @@ std::string_view Trim(std::string_view s)
     }
     const auto last = s.find_last_not_of(kBlanks);
     return s.substr(first, last - first + 1);
-}
-
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A section header "[name]" gives true and its trimmed name.
@@ -91,11 +76,6 @@ std::string OneLine(std::string_view s)
     return out;
 }
 
-constexpr std::string_view kTempSuffix = ".tmp";
-// A temporary file this old is left over from a write that never finished.
-constexpr auto kStaleTemporaryAge = std::chrono::minutes(1);
-constexpr int kMaxLinks = 40;
-
 std::string FaultText(TIniFileFault fault, const std::string& path)
 {
     switch (fault) {
@@ -111,51 +91,11 @@ std::string FaultText(TIniFileFault fault, const std::string& path)
     return "Unable to read " + path;
 }
 
-// Owns a file descriptor.
-class TFd {
-public:
-    explicit TFd(int AFd) : FFd(AFd) {}
-    ~TFd()
-    {
-        if (FFd >= 0) {
-            ::close(FFd);
-        }
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const noexcept { return FFd; }
-    // Closes now; false when the close reported an error (a write that did not land).
-    bool Close()
-    {
-        const int fd = FFd;
-        FFd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int FFd;
-};
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const auto n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Reads a file that was a regular file a moment ago. Opened without blocking and checked
 // again on the open descriptor, so a pipe put in its place cannot hang the reader.
 std::optional<TIniFileFault> ReadRegularFile(const fs::path& path, std::string& bytes)
 {
-    TFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    TFileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.Get() < 0) {
         return TIniFileFault::ifUnreadable;
     }
@@ -327,60 +267,6 @@ TIniLineEnd FirstLineEnd(std::string_view text)
     return at + 1 < text.size() && text[at + 1] == '\n' ? TIniLineEnd::leCrLf : TIniLineEnd::leCr;
 }
 
-// The file a path names once symbolic links in its last part are followed; false for a
-// loop. A dangling link gives the path it points to.
-bool ResolveLinks(fs::path path, fs::path& resolved)
-{
-    for (int i = 0; i < kMaxLinks; ++i) {
-        std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(path, ec))) {
-            resolved = path;
-            return true;
-        }
-        const auto link = fs::read_symlink(path, ec);
-        if (ec) {
-            return false;
-        }
-        path = link.is_absolute() ? link : path.parent_path() / link;
-    }
-    return false;
-}
-
-std::string TempPrefix(const std::string& name)
-{
-    return "." + name + ".";
-}
-
-// Removes the temporary files of writes to NAME that were cut off (killed, power lost):
-// ".NAME.<hex>.tmp" in the same folder, older than a running write could be.
-void RemoveStaleTemporaries(const fs::path& folder, const std::string& name)
-{
-    const auto prefix = TempPrefix(name);
-    const auto now = fs::file_time_type::clock::now();
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const auto entry = it->path().filename().string();
-        if (entry.size() <= prefix.size() + kTempSuffix.size() ||
-            entry.compare(0, prefix.size(), prefix) != 0 ||
-            !std::string_view(entry).ends_with(kTempSuffix)) {
-            continue;
-        }
-        const auto tag = std::string_view(entry).substr(
-            prefix.size(), entry.size() - prefix.size() - kTempSuffix.size());
-        if (tag.size() > 16 || tag.find_first_not_of("0123456789abcdef") != std::string::npos) {
-            continue;
-        }
-        std::error_code entryEc;
-        if (!fs::is_regular_file(it->symlink_status(entryEc)) || entryEc) {
-            continue;
-        }
-        const auto written = fs::last_write_time(it->path(), entryEc);
-        if (!entryEc && now - written >= kStaleTemporaryAge) {
-            fs::remove(it->path(), entryEc);
-        }
-    }
-}
-
 } // namespace
 
 TIniFileError::TIniFileError(TIniFileFault AFault, const fs::path& APath)
@@ -463,7 +349,7 @@ std::ptrdiff_t TIniFile::FindSection(std::string_view ASection) const
 {
     std::string_view name;
     for (std::size_t i = 0; i < FLines.size(); ++i) {
-        if (ParseSection(FLines[i], name) && SameText(name, ASection)) {
+        if (ParseSection(FLines[i], name) && EqualsNoCase(name, ASection)) {
             return static_cast<std::ptrdiff_t>(i);
         }
     }
@@ -478,7 +364,7 @@ std::ptrdiff_t TIniFile::FindKey(std::ptrdiff_t ASectionLine, std::string_view A
         if (ParseSection(FLines[i], name)) {
             break;
         }
-        if (ParseKey(FLines[i], name, value) && SameText(name, AKey)) {
+        if (ParseKey(FLines[i], name, value) && EqualsNoCase(name, AKey)) {
             return static_cast<std::ptrdiff_t>(i);
         }
     }
@@ -529,11 +415,11 @@ bool TIniFile::TryStrToInt(std::string_view AText, std::int32_t& AValue)
     if (t.empty() || t.front() == '-' || t.front() == '+') {
         return false;
     }
-    std::uint64_t magnitude = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), magnitude, base);
-    if (ec != std::errc{} || end != t.data() + t.size()) {
+    const std::optional<std::uint64_t> parsed = ParseInteger<std::uint64_t>(t, base);
+    if (!parsed) {
         return false;
     }
+    const std::uint64_t magnitude = *parsed;
     if (base == 16 && !negative) {
         // Eight hex digits fill the 32 bits, as colour values are often written.
         if (magnitude > 0xFFFFFFFFu) {
@@ -711,58 +597,10 @@ void TIniFile::UpdateFile() const
 
 void TIniFile::SaveAs(const fs::path& APath) const
 {
-    const auto fail = [&APath] { throw TIniFileError(TIniFileFault::ifUnwritable, APath); };
-    // A linked file is replaced where it really lies, so the link stays a link.
-    fs::path target;
-    if (!ResolveLinks(APath, target)) {
-        fail();
-    }
-    const auto folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const auto name = target.filename().string();
-    RemoveStaleTemporaries(folder, name);
-
-    std::random_device entropy;
-    const auto tag = (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
-    char hex[17];
-    const auto [hexEnd, hexEc] = std::to_chars(hex, hex + sizeof hex, tag, 16);
-    (void)hexEc;
-    const auto temp =
-        folder / (TempPrefix(name) + std::string(hex, hexEnd) + std::string(kTempSuffix));
-
-    TFd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (file.Get() < 0) {
-        fail();
-    }
-    const auto removeTemp = [&temp] {
-        std::error_code ec;
-        fs::remove(temp, ec);
-    };
-    // The old file's permissions (a private 0600 file stays private) and, where we may, its
-    // owner.
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        if (::fchmod(file.Get(), old.st_mode & 07777) != 0) {
-            removeTemp();
-            fail();
-        }
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            (void)::fchown(file.Get(), old.st_uid, old.st_gid);
-        }
-    }
-    // On the disk before the rename: a power cut can leave the old file or the new one,
-    // never an empty one.
-    if (!WriteAll(file.Get(), ToBytes()) || ::fsync(file.Get()) != 0 || !file.Close()) {
-        removeTemp();
-        fail();
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        removeTemp();
-        fail();
-    }
-    // The rename itself lasts once the folder is on the disk; a folder that cannot be synced
-    // (some file systems refuse) still holds a whole file.
-    TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) {
-        (void)::fsync(dir.Get());
+    // A linked file is replaced where it really lies, so the link stays a link; temporary
+    // files that an earlier, interrupted write left behind go.
+    std::string error;
+    if (!WriteFileAtomically(APath, ToBytes(), error)) {
+        throw TIniFileError(TIniFileFault::ifUnwritable, APath);
     }
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "audio/AudioAnalyzer.h"
+#include "base/TickCount.h"
 #include "devicelink/CommUDP.h"
 #include "devicelink/DeviceInfo.h"
 #include "engine/AmbientLight.h"
@@ -72,9 +73,7 @@ TFrameLoop::TFrameLoop(TAmbientConfig& Config, TAmbientLight& Amb, TCommUDP* Com
 
 std::uint32_t TFrameLoop::SystemTickCount()
 {
-    const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<std::uint32_t>(Ms.count());
+    return TickCount32();
 }
 
 std::uint32_t TFrameLoop::Now() const

@@ -12,13 +12,13 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include "base/ProgramPath.h"
 #include "i18n/Language.h"
 #include "settings/AmbientConfig.h"
 #include "settings/ConfigPaths.h"
 #include "update/InstallStatus.h"
 #include "update/PackageFiles.h"
 #include "update/PackageInstall.h"
-#include "update/ProcessSpawn.h"
 #include "update/UpdateConfig.h"
 
 namespace {
@@ -109,10 +109,9 @@ TUpdateWorkflowPaths TUpdateWorkflowPaths::ForThisProgram()
 {
     TUpdateWorkflowPaths Paths;
     Paths.UpdatesFolder = ::UpdatesFolder();
-    Paths.ProgramFolder = RunningProgramFolder();
-    std::error_code ec;
-    const auto Self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    Paths.MainExeName = ec ? NO_PROGRAM_NAME : Self.filename().string();
+    const std::filesystem::path Self = RunningProgramPath();
+    Paths.ProgramFolder = Self.parent_path().string();
+    Paths.MainExeName = Self.empty() ? NO_PROGRAM_NAME : Self.filename().string();
     return Paths;
 }
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRect>
 
+#include "base/TickCount.h"
 #include "engine/ColorMath.h"
 #include "ui/QtColor.h"
 
@@ -42,9 +43,7 @@ TVisualizer::TVisualizer(TTickClock TickClock, TOleClock Now, TRandomFunc Random
 
 std::uint32_t TVisualizer::SystemTickCount()
 {
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    return static_cast<std::uint32_t>(ms);
+    return TickCount32();
 }
 
 bool TVisualizer::Draw(QPainter& Canvas, const QRect& Rect, const TAudioSpectrum& Levels)

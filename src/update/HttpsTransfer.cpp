@@ -6,7 +6,8 @@
 
 #include <curl/curl.h>
 
-#include "update/UpdateClient.h"
+#include "update/UpdateBuildSettings.h"
+#include "update/UpdateTexts.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ THttpsOutcome RunHttpsTransfer(const THttpsTransfer& ATransfer)
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
                          static_cast<long>(ATransfer.Timeouts.LowSpeedSeconds));
     }
-    const std::string agent = "Halovane/" + TUpdateClient::GetCurrentVersion();
+    const std::string agent = std::string("Halovane/") + HALOVANE_VERSION_VALUE;
     curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnWrite);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);

@@ -1,11 +1,10 @@
 #include "update/InstallStatus.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "base/AtomicFile.h"
 
 namespace {
 
@@ -57,28 +56,12 @@ bool TInstallStatus::Read(const std::string& AUpdatesFolder, TInstallStatus& ASt
 
 bool TInstallStatus::Write(const std::string& AUpdatesFolder, std::string& AError) const
 {
-    AError.clear();
-    const std::string path = PathIn(AUpdatesFolder);
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << "package=" << OneLine(Package) << "\n"
-            << "state=" << (State == TState::isFailed ? "failed" : "handed-over") << "\n"
-            << "message=" << OneLine(Message) << "\n"
-            << "reported=" << (Reported ? "1" : "0") << "\n";
-        out.flush();
-        if (!out) {
-            AError = "cannot write " + temp;
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        AError = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    const std::string text = "package=" + OneLine(Package) + "\n" +
+                             "state=" + (State == TState::isFailed ? "failed" : "handed-over") +
+                             "\n" + "message=" + OneLine(Message) + "\n" +
+                             "reported=" + (Reported ? "1" : "0") + "\n";
+    // Whole or not at all, and on the disk before a hand-over ends the program.
+    return WriteFileAtomically(PathIn(AUpdatesFolder), text, AError);
 }
 
 void TInstallStatus::Clear(const std::string& AUpdatesFolder)

@@ -12,25 +12,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace {
-
-bool EqualsIgnoreAsciiCase(std::string_view A, std::string_view B)
-{
-    if (A.size() != B.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < A.size(); ++i) {
-        const auto lower = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (lower(A[i]) != lower(B[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
+#include "base/AsciiCase.h"
 
 bool IsSafeFileNamePart(const std::string& AText)
 {
@@ -67,7 +49,7 @@ std::string UpdatesFolder()
 
 bool IsExePackageType(const std::string& APackageType)
 {
-    return EqualsIgnoreAsciiCase(APackageType, "exe");
+    return EqualsNoCase(APackageType, "exe");
 }
 
 bool BuildPackagePath(const std::string& AUpdatesDir, const TUpdateInfo& AInfo, std::string& APath,
@@ -97,57 +79,30 @@ bool IsFolderWritable(const std::string& AFolder)
     }
     // access(2) does not see read-only mounts of every kind nor what root may not do: try it.
     std::string probe = (std::filesystem::path(AFolder) / ".halovane-write-probe-XXXXXX").string();
-    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
-    if (fd < 0) {
+    if (!TFileHandle(::mkostemp(probe.data(), O_CLOEXEC)).IsOpen()) {
         return false;
     }
-    ::close(fd);
     ::unlink(probe.c_str());
     return true;
-}
-
-TPackageLock::TPackageLock(TPackageLock&& AOther) noexcept : FFd(std::exchange(AOther.FFd, -1)) {}
-
-TPackageLock& TPackageLock::operator=(TPackageLock&& AOther) noexcept
-{
-    if (this != &AOther) {
-        Release();
-        FFd = std::exchange(AOther.FFd, -1);
-    }
-    return *this;
-}
-
-TPackageLock::~TPackageLock()
-{
-    Release();
-}
-
-void TPackageLock::Release() noexcept
-{
-    if (FFd >= 0) {
-        ::close(FFd); // closing the descriptor drops the flock
-        FFd = -1;
-    }
 }
 
 bool TPackageLock::TryAcquire(const std::string& APackagePath, std::string& AError)
 {
     AError.clear();
-    Release();
+    FFile.Close();
     const std::filesystem::path lockPath = APackagePath + ".lock";
     std::error_code ec;
     std::filesystem::create_directories(lockPath.parent_path(), ec);
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    TFileHandle file(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!file.IsOpen()) {
         AError = "cannot open " + lockPath.string() + ": " + std::strerror(errno);
         return false;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        ::close(fd);
         AError = err == EWOULDBLOCK ? "另一个更新正在进行" : std::string(std::strerror(err));
         return false;
     }
-    FFd = fd;
+    FFile = std::move(file);
     return true;
 }

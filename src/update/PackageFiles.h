@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/FileHandle.h"
 #include "update/UpdateInfo.h"
 
 // True when AText can stand inside a file name as it is: not empty, at most 64 bytes, no path
@@ -33,19 +34,13 @@ bool IsFolderWritable(const std::string& AFolder);
 class TPackageLock {
 public:
     TPackageLock() = default;
-    TPackageLock(const TPackageLock&) = delete;
-    TPackageLock& operator=(const TPackageLock&) = delete;
-    TPackageLock(TPackageLock&& AOther) noexcept;
-    TPackageLock& operator=(TPackageLock&& AOther) noexcept;
-    ~TPackageLock();
 
     // Takes the hold on APackagePath + ".lock" without waiting; false with AError when another
     // installation holds it or the lock file cannot be made.
     bool TryAcquire(const std::string& APackagePath, std::string& AError);
     // True while the hold is kept.
-    bool Held() const noexcept { return FFd >= 0; }
+    bool Held() const noexcept { return FFile.IsOpen(); }
 
 private:
-    void Release() noexcept;
-    int FFd = -1;
+    TFileHandle FFile; // closing the descriptor drops the flock
 };

@@ -13,8 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/AsciiCase.h"
+#include "base/AtomicFile.h"
+#include "base/ChildProgram.h"
+#include "base/ProgramPath.h"
 #include "update/HttpsTransfer.h"
-#include "update/ProcessSpawn.h"
 #include "update/UpdateBuildSettings.h"
 #include "update/UpdateResponse.h"
 #include "update/UpdateSigning.h"
@@ -30,82 +33,6 @@ constexpr std::size_t MAX_RESPONSE_BYTES = 1024 * 1024;
 std::string HttpStatusText(long AStatus)
 {
     return "HTTP " + std::to_string(AStatus);
-}
-
-// A temporary file beside the target; removed unless committed by renaming it over the target.
-class TTempDownloadFile {
-public:
-    explicit TTempDownloadFile(const fs::path& ATarget)
-    {
-        FPath = ATarget.string() + ".XXXXXX.part";
-        FFd = ::mkostemps(FPath.data(), 5, O_CLOEXEC);
-    }
-    TTempDownloadFile(const TTempDownloadFile&) = delete;
-    TTempDownloadFile& operator=(const TTempDownloadFile&) = delete;
-    ~TTempDownloadFile()
-    {
-        if (FFd >= 0) {
-            ::close(FFd);
-        }
-        if (!FCommitted && !FPath.empty()) {
-            ::unlink(FPath.c_str());
-        }
-    }
-
-    bool IsOpen() const noexcept { return FFd >= 0; }
-    const std::string& Path() const noexcept { return FPath; }
-
-    bool Write(const char* AData, std::size_t ASize)
-    {
-        while (ASize > 0) {
-            const ssize_t n = ::write(FFd, AData, ASize);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return false;
-            }
-            AData += n;
-            ASize -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    // Flushes, closes and renames over ATarget (atomic: readers see the old file or the whole
-    // new one).
-    bool Commit(const fs::path& ATarget, std::string& AError)
-    {
-        const bool synced = ::fsync(FFd) == 0;
-        const bool closed = ::close(FFd) == 0;
-        FFd = -1;
-        if (!synced || !closed) {
-            AError = "cannot write " + ATarget.string() + ": " + std::strerror(errno);
-            return false;
-        }
-        // The file keeps mkostemps' mode 0600, its owner's alone, until it is verified and
-        // made executable (MakeOwnerExecutable).
-        if (::rename(FPath.c_str(), ATarget.c_str()) != 0) {
-            AError = "cannot write " + ATarget.string() + ": " + std::strerror(errno);
-            return false;
-        }
-        FCommitted = true;
-        return true;
-    }
-
-private:
-    std::string FPath;
-    int FFd = -1;
-    bool FCommitted = false;
-};
-
-std::string ToLowerAscii(std::string AText)
-{
-    for (char& c : AText) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return AText;
 }
 
 } // namespace
@@ -254,9 +181,11 @@ bool TUpdateClient::Download(const std::string& AUrl, const std::string& ATarget
     }
     // Each download writes its own temporary file, so two downloads of the same package never
     // write into one file; the finished one is renamed into place whole.
-    TTempDownloadFile temp(target);
+    // The file stays private (mode 0600) until it is verified and made executable
+    // (MakeOwnerExecutable); a link in its place is replaced, never followed.
+    TAtomicFile temp(target, 0600, TLinkPolicy::lpReplaceLink);
     if (!temp.IsOpen()) {
-        AError = "cannot create " + temp.Path() + ": " + std::strerror(errno);
+        AError = temp.Error();
         return false;
     }
 
@@ -281,7 +210,7 @@ bool TUpdateClient::Download(const std::string& AUrl, const std::string& ATarget
             tooLarge = true;
             return false;
         }
-        if (!temp.Write(AData, ASize)) {
+        if (!temp.Write(std::string_view(AData, ASize))) {
             writeFailed = true;
             return false;
         }
@@ -306,14 +235,18 @@ bool TUpdateClient::Download(const std::string& AUrl, const std::string& ATarget
         return false;
     }
     if (writeFailed) {
-        AError = "cannot write " + temp.Path() + ": " + std::strerror(errno);
+        AError = temp.Error();
         return false;
     }
     if (!outcome.Completed) {
         AError = outcome.Error;
         return false;
     }
-    return temp.Commit(target, AError);
+    if (!temp.Commit()) {
+        AError = temp.Error();
+        return false;
+    }
+    return true;
 }
 
 bool TUpdateClient::VerifyPackage(const std::string& AFilePath, const std::string& AExpectedSha256,
@@ -373,7 +306,7 @@ std::string TUpdateClient::UpdaterPath() const
     if (!FOptions.UpdaterPath.empty()) {
         return FOptions.UpdaterPath;
     }
-    return FindUpdater(RunningProgramFolder());
+    return FindUpdater(RunningProgramFolder().string());
 }
 
 std::string FindUpdater(const std::string& AProgramFolder)
@@ -412,12 +345,13 @@ bool TUpdateClient::Launch(const char* AFirstOption, const std::string& APackage
         return false;
     }
     // No shell in between: each value is one argument, so no quoting is needed.
+    // Handed over to the system at once: the updater outlives us and leaves no zombie.
+    TChildOptions updaterRun;
+    updaterRun.Argv = {updater, std::string(AFirstOption) + APackagePath, "--app-dir=" + AAppDir,
+                       "--main-exe=" + AMainExe};
+    updaterRun.NewSession = true;
     std::string spawnError;
-    const int pid = SpawnDetached(updater,
-                                  {std::string(AFirstOption) + APackagePath, "--app-dir=" + AAppDir,
-                                   "--main-exe=" + AMainExe},
-                                  {}, spawnError);
-    if (pid < 0) {
+    if (!StartDetachedProgram(updaterRun, spawnError)) {
         AError = "启动升级器失败";
         return false;
     }

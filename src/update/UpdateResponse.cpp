@@ -1,12 +1,13 @@
 #include "update/UpdateResponse.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
 
+#include "base/AsciiCase.h"
+#include "base/StrictInteger.h"
 #include "update/PackageFiles.h"
 #include "update/UpdateSigning.h"
 
@@ -14,16 +15,6 @@ namespace {
 
 using json = nlohmann::json;
 using ordered_json = nlohmann::ordered_json;
-
-std::string ToLowerAscii(std::string AText)
-{
-    for (char& c : AText) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return AText;
-}
 
 // A member's value as text: strings as they stand, other scalars in their JSON form.
 std::string MemberText(const json& AObj, const char* AName)
@@ -66,12 +57,8 @@ std::int64_t MemberInt64(const json& AObj, const char* AName)
     }
     if (it->is_string()) {
         // Plain decimal digits with an optional minus sign, nothing around them.
-        const std::string text = it->get<std::string>();
-        std::int64_t value = 0;
-        const char* end = text.data() + text.size();
-        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-        if (!text.empty() && ec == std::errc() && ptr == end) {
-            return value;
+        if (const auto value = ParseInteger<std::int64_t>(it->get<std::string>())) {
+            return *value;
         }
     }
     throw std::runtime_error(what);

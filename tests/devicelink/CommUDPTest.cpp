@@ -232,7 +232,7 @@ TEST(CommUDP, SocketIsClosedOnExecSoAChildKeepsNoPort)
     ASSERT_EQ(Fds.size(), 1u);
     EXPECT_NE(::fcntl(Fds[0], F_GETFD) & FD_CLOEXEC, 0);
 
-    TChildOptions Careless;
+    TChildProcessOptions Careless;
     Careless.InheritDescriptors = true;
     TChildProcess Child({"sleep", "5"}, Careless);
     Endpoint.reset();

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "i18n/KeyCompare.h"
+#include "base/AsciiCase.h"
 #include "i18n/LanguageType.h"
 #include "i18n/TranslationTable.h"
 
@@ -75,7 +75,7 @@ TEST(TranslationTable, KeysArePrintableAsciiAndUniqueIgnoringCase)
             EXPECT_TRUE(c > 0x20 && c < 0x7F) << "row " << i << " key " << key;
         }
         for (std::size_t j = 0; j < i; ++j) {
-            EXPECT_FALSE(KeysEqual(TRANSLATION_TABLE[j][0], key))
+            EXPECT_FALSE(EqualsNoCase(TRANSLATION_TABLE[j][0], key))
                 << "rows " << j << " and " << i << " share the key " << key;
         }
     }

@@ -13,6 +13,7 @@
 
 #include "FileSizeLimit.h"
 #include "FileText.h"
+#include "base/ProgramPath.h"
 #include "common/TempFolder.h"
 #include "settings/ConfigPaths.h"
 #include "settings/IniFile.h"
@@ -152,7 +153,7 @@ TEST_F(AmbientConfigTest, LegacyFileIsCopiedOnceAndLeftInPlace)
         fs::path path;
         ~Remove() { fs::remove(path); }
     } cleanup{legacy};
-    EXPECT_EQ(legacy.parent_path(), fs::read_symlink("/proc/self/exe").parent_path());
+    EXPECT_EQ(legacy.parent_path(), RunningProgramFolder());
     WriteFileText(legacy, "[LED]\nLeft=11\n");
 
     TAmbientConfig first(name);

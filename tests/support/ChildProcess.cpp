@@ -117,7 +117,7 @@ void CloseRange(unsigned First, unsigned Last, long MaxFd)
     ::_exit(127);
 }
 
-std::vector<std::string> Environment(const TChildOptions& Options)
+std::vector<std::string> Environment(const TChildProcessOptions& Options)
 {
     std::vector<std::string> Result;
     if (!Options.ClearEnvironment) {
@@ -188,7 +188,8 @@ int WaitForChild(pid_t Child, std::chrono::milliseconds Limit)
     }
 }
 
-TChildProcess::TChildProcess(const std::vector<std::string>& Argv, const TChildOptions& Options)
+TChildProcess::TChildProcess(const std::vector<std::string>& Argv,
+                             const TChildProcessOptions& Options)
 {
     if (Argv.empty())
         throw std::invalid_argument("no program to start");
@@ -296,7 +297,7 @@ TChildProcess::TChildProcess(const std::string& Program, const std::vector<std::
               return Argv;
           }(),
           [&] {
-              TChildOptions Options;
+              TChildProcessOptions Options;
               Options.Env = Env;
               Options.Stdout = TChildStream::csFile;
               Options.Stderr = TChildStream::csFile;
@@ -426,7 +427,7 @@ bool TChildProcess::ReadOutput(std::string& Text, std::chrono::milliseconds Limi
     return true;
 }
 
-int TChildProcess::Run(const std::vector<std::string>& Argv, const TChildOptions& Options,
+int TChildProcess::Run(const std::vector<std::string>& Argv, const TChildProcessOptions& Options,
                        std::chrono::milliseconds Limit)
 {
     try {
@@ -443,10 +444,10 @@ int TChildProcess::Run(const std::vector<std::string>& Argv, const TChildOptions
 }
 
 std::string TChildProcess::RunForOutput(const std::vector<std::string>& Argv,
-                                        const TChildOptions& Options,
+                                        const TChildProcessOptions& Options,
                                         std::chrono::milliseconds Limit)
 {
-    TChildOptions Captured = Options;
+    TChildProcessOptions Captured = Options;
     Captured.Stdout = TChildStream::csPipe;
     if (Captured.Stderr == TChildStream::csInherit)
         Captured.Stderr = TChildStream::csNull;

@@ -13,12 +13,12 @@
 enum class TChildStream : std::uint8_t {
     csInherit = 0, // the test's own stream
     csNull = 1,    // /dev/null
-    csFile = 2,    // TChildOptions::OutputPath (shared by both streams when both go there)
+    csFile = 2,    // TChildProcessOptions::OutputPath (shared by both streams when both go there)
     csPipe = 3,    // a pipe this object reads (shared by both streams when both go there)
 };
 
 // How a child is started.
-struct TChildOptions {
+struct TChildProcessOptions {
     // Variables set in the child (replacing values of the same name).
     std::map<std::string, std::string> Env;
     // Start from an empty environment instead of this process's (Env is then the whole of it).
@@ -45,7 +45,8 @@ class TChildProcess {
 public:
     // Starts Argv (Argv[0] looked up on PATH when it holds no slash); throws
     // std::runtime_error when the program cannot be found or run.
-    explicit TChildProcess(const std::vector<std::string>& Argv, const TChildOptions& Options = {});
+    explicit TChildProcess(const std::vector<std::string>& Argv,
+                           const TChildProcessOptions& Options = {});
     // Starts Program with Args and this process's environment plus Env, both output streams
     // into LogPath.
     TChildProcess(const std::string& Program, const std::vector<std::string>& Args,
@@ -82,12 +83,12 @@ public:
 
     // Runs Argv to its end, at most Limit (then it is killed); its exit code, or -1 when it
     // could not start, took too long or was ended by a signal.
-    static int Run(const std::vector<std::string>& Argv, const TChildOptions& Options = {},
+    static int Run(const std::vector<std::string>& Argv, const TChildProcessOptions& Options = {},
                    std::chrono::milliseconds Limit = std::chrono::seconds(10));
     // Runs Argv to its end like Run with its standard output captured (standard error is
     // discarded); what it printed, also when it failed.
     static std::string RunForOutput(const std::vector<std::string>& Argv,
-                                    const TChildOptions& Options = {},
+                                    const TChildProcessOptions& Options = {},
                                     std::chrono::milliseconds Limit = std::chrono::seconds(10));
 
 private:

@@ -58,12 +58,12 @@ TEST(ChildProcess, ClosesInheritedDescriptorsUnlessTold)
     const std::string Probe = "test -e /proc/self/fd/" + std::to_string(Open);
     struct TCase {
         const char* Name;
-        TChildOptions Options;
+        TChildProcessOptions Options;
         int ExitCode;
     };
-    TChildOptions Keep;
+    TChildProcessOptions Keep;
     Keep.KeepDescriptors = {Open};
-    TChildOptions Inherit;
+    TChildProcessOptions Inherit;
     Inherit.InheritDescriptors = true;
     for (const TCase& C :
          {TCase{"default", {}, 1}, TCase{"kept", Keep, 0}, TCase{"inherited", Inherit, 0}}) {
@@ -76,7 +76,7 @@ TEST(ChildProcess, ClosesInheritedDescriptorsUnlessTold)
 TEST(ChildProcess, SetsTheEnvironmentAndRoutesTheOutput)
 {
     const TEnvGuard Parent("HALOVANE_PARENT", std::string("inherited"));
-    TChildOptions Options;
+    TChildProcessOptions Options;
     Options.Env = {{"HALOVANE_A", "one"}, {"HOME", "/nowhere"}};
     const std::string Script = "echo \"$HALOVANE_A:$HOME:$HALOVANE_PARENT\"; echo hidden >&2";
     EXPECT_EQ(TChildProcess::RunForOutput({"sh", "-c", Script}, Options),
@@ -85,7 +85,7 @@ TEST(ChildProcess, SetsTheEnvironmentAndRoutesTheOutput)
     EXPECT_EQ(TChildProcess::RunForOutput({"/bin/sh", "-c", Script}, Options), "one:/nowhere:\n");
 
     TTempFolder Dir;
-    TChildOptions ToFile;
+    TChildProcessOptions ToFile;
     ToFile.Stdout = TChildStream::csFile;
     ToFile.Stderr = TChildStream::csFile;
     ToFile.OutputPath = Dir / "log";

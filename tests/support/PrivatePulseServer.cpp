@@ -49,7 +49,7 @@ TPrivatePulseServer::~TPrivatePulseServer()
 
 TChildProcess TPrivatePulseServer::Spawn(const std::vector<std::string>& Argv)
 {
-    TChildOptions options;
+    TChildProcessOptions options;
     options.ClearEnvironment = true;
     for (const std::string& entry : FEnv) {
         const auto eq = entry.find('=');

@@ -10,7 +10,7 @@ TChildProcess StartSim(const std::vector<std::string>& Args)
     std::vector<std::string> Argv = {HALOVANE_SIM_PATH, "--address", "127.0.0.1", "--port", "0",
                                      "--duration",      "60"};
     Argv.insert(Argv.end(), Args.begin(), Args.end());
-    TChildOptions Options;
+    TChildProcessOptions Options;
     Options.Stdout = TChildStream::csPipe;
     Options.Stderr = TChildStream::csInherit;
     return TChildProcess(Argv, Options);

@@ -10,7 +10,7 @@ namespace {
 
 TChildProcess StartScript(const TTempFolder& Dir)
 {
-    TChildOptions Options;
+    TChildProcessOptions Options;
     Options.Stdout = TChildStream::csInherit;
     Options.Stderr = TChildStream::csInherit;
     return TChildProcess({UPDATE_TEST_PYTHON, UPDATE_TEST_SERVER_SCRIPT, "--dir",

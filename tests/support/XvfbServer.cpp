@@ -70,7 +70,7 @@ TXvfbServer TXvfbServer::Start(int Width, int Height, const std::vector<std::str
                                       "-displayfd",
                                       std::to_string(fds[1])};
         args.insert(args.end(), ExtraArgs.begin(), ExtraArgs.end());
-        TChildOptions options;
+        TChildProcessOptions options;
         options.KeepDescriptors = {fds[1]}; // the server inherits the write end only
         // Terminated rather than killed with the test, so that it removes its socket and lock.
         options.DeathSignal = SIGTERM;
@@ -110,7 +110,7 @@ void TXvfbServer::Stop() noexcept
 
 bool RunOnDisplay(const std::string& Display, const std::vector<std::string>& Args, int TimeoutMs)
 {
-    TChildOptions options;
+    TChildProcessOptions options;
     options.Env["DISPLAY"] = Display;
     return TChildProcess::Run(Args, options, std::chrono::milliseconds(TimeoutMs)) == 0;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/AsciiCase.h"
 #include "common/TempFolder.h"
 #include "update/UpdateClient.h"
 
@@ -18,10 +19,7 @@ TEST(VerifyPackage, ChecksExistenceSizeThenDigest)
     TTempFolder dir;
     WriteText(dir / "abc.pkg", "abc");
     WriteText(dir / "empty.pkg", "");
-    std::string upper = ABC_SHA256;
-    for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    const std::string upper = ToUpperAscii(ABC_SHA256);
     struct TCase {
         std::string File;
         std::string Sha;

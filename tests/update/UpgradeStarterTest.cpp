@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,9 +9,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "base/AsciiCase.h"
+#include "base/ChildProgram.h"
 #include "update/InstallStatus.h"
 #include "update/PackageFiles.h"
-#include "update/ProcessSpawn.h"
 #include "update/UpdateClient.h"
 #include "update/UpdateSigning.h"
 
@@ -59,10 +61,25 @@ protected:
 
     static int RunUpdater(const std::vector<std::string>& AArgs)
     {
+        std::vector<std::string> argv{UPGRADE_STARTER_PATH};
+        argv.insert(argv.end(), AArgs.begin(), AArgs.end());
+        std::optional<TChildProgram> updater = StartProgram(argv, {});
+        if (!updater) {
+            return -1;
+        }
+        const TChildExit exit = updater->WaitFor(std::chrono::milliseconds(UPDATER_TIMEOUT_MS));
+        return exit.TimedOut ? -1 : exit.ShellCode();
+    }
+
+    // Starts AArgv in AWorkDir (empty = ours) in a session of its own.
+    static std::optional<TChildProgram> StartProgram(const std::vector<std::string>& AArgv,
+                                                     const std::string& AWorkDir)
+    {
         std::string error;
-        const int pid = SpawnDetached(UPGRADE_STARTER_PATH, AArgs, {}, error);
-        EXPECT_GT(pid, 0) << error;
-        return pid > 0 ? WaitForChild(pid, std::chrono::milliseconds(UPDATER_TIMEOUT_MS)) : -1;
+        std::optional<TChildProgram> child =
+            TChildProgram::Start({AArgv, {}, AWorkDir, true}, error);
+        EXPECT_TRUE(child.has_value()) << error;
+        return child;
     }
 
     std::vector<std::string> ExeArgs() const
@@ -136,24 +153,22 @@ TEST_F(UpgradeStarter, PutsTheOldProgramBackWhenTheNewOneDoesNotStart)
 TEST_F(UpgradeStarter, WaitsUntilTheRunningProgramHasEnded)
 {
     ::setenv("HALO_FAKE_SLEEP_MS", "1500", 1);
-    std::string error;
-    const int running = SpawnDetached(Program, {}, AppDir, error);
+    std::optional<TChildProgram> running = StartProgram({Program}, AppDir);
     ::unsetenv("HALO_FAKE_SLEEP_MS");
-    ASSERT_GT(running, 0) << error;
+    ASSERT_TRUE(running.has_value());
     ASSERT_TRUE(WaitForLogLine("start OLD", 10000));
 
     EXPECT_EQ(RunUpdater(ExeArgs()), 0);
     EXPECT_EQ(FakeLogText(), "start OLD\nexit OLD\nstart NEW\nexit NEW\n");
-    EXPECT_EQ(WaitForChild(running, std::chrono::seconds(10)), 0);
+    EXPECT_EQ(running->WaitFor(std::chrono::seconds(10)).ShellCode(), 0);
 }
 
 TEST_F(UpgradeStarter, GivesUpWithoutChangesWhileTheProgramKeepsRunning)
 {
     ::setenv("HALO_FAKE_SLEEP_MS", "4000", 1);
-    std::string error;
-    const int running = SpawnDetached(Program, {}, AppDir, error);
+    std::optional<TChildProgram> running = StartProgram({Program}, AppDir);
     ::unsetenv("HALO_FAKE_SLEEP_MS");
-    ASSERT_GT(running, 0) << error;
+    ASSERT_TRUE(running.has_value());
     ASSERT_TRUE(WaitForLogLine("start OLD", 10000));
 
     std::vector<std::string> args = ExeArgs();
@@ -161,8 +176,7 @@ TEST_F(UpgradeStarter, GivesUpWithoutChangesWhileTheProgramKeepsRunning)
     EXPECT_EQ(RunUpdater(args), 2);
     EXPECT_EQ(ReadText(Program), Tagged("OLD"));
     EXPECT_FALSE(fs::exists(Program + ".bak"));
-    ::kill(running, SIGKILL);
-    WaitForChild(running, std::chrono::seconds(10));
+    running.reset(); // killed and collected
 }
 
 TEST_F(UpgradeStarter, RunsTheInstallerThenRestartsTheProgram)
@@ -243,9 +257,7 @@ protected:
         std::string error;
         WriteText(Root / "announced", AAnnounced);
         ASSERT_TRUE(Sha256OfFile(Root / "announced", sha, error)) << error;
-        for (char& c : sha) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
+        sha = ToUpperAscii(sha);
         const json answer = {{"success", true},
                              {"has_update", true},
                              {"latest_version", "1.2.0"},

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/StrictInteger.h"
 #include "devicelink/CommUDP.h"
 #include "devicelink/DeviceInfo.h"
 #include "devicelink/Protocol.h"
@@ -63,10 +64,10 @@ TDemoOptions ParseDemoOptions(int argc, char** argv)
             throw std::invalid_argument(A + ": value missing");
         const std::string V = argv[++i];
         if (A == "--port") {
-            const unsigned long Port = std::stoul(V);
-            if (Port == 0 || Port > 65535)
+            const auto Port = ParseIntegerIn<int>(V, 1, 65535);
+            if (!Port)
                 throw std::invalid_argument("--port: 1..65535");
-            O.Port = static_cast<std::uint16_t>(Port);
+            O.Port = static_cast<std::uint16_t>(*Port);
         } else if (A == "--layout") {
             // Reuses the controller's own layout syntax.
             const auto L = ParseSimOptions({"--layout", V}).Device.Layout;
@@ -74,7 +75,8 @@ TDemoOptions ParseDemoOptions(int argc, char** argv)
         } else if (A == "--seconds") {
             O.Seconds = std::stod(V);
         } else if (A == "--fps") {
-            O.Fps = std::stoi(V);
+            // Out of range or not a number: the check below reports it.
+            O.Fps = ParseInteger<int>(V).value_or(0);
         } else {
             throw std::invalid_argument("unknown option \"" + A + "\"");
         }

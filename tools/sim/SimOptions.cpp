@@ -1,20 +1,20 @@
 #include "sim/SimOptions.h"
 
-#include <charconv>
+#include <optional>
 #include <stdexcept>
+
+#include "base/StrictInteger.h"
 
 namespace {
 
 long long ToInteger(const std::string& Option, const std::string& Text, long long Lo, long long Hi)
 {
-    long long Value = 0;
-    const auto [End, Err] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-    if (Text.empty() || Err != std::errc{} || End != Text.data() + Text.size() || Value < Lo ||
-        Value > Hi)
+    const std::optional<long long> Value = ParseIntegerIn<long long>(Text, Lo, Hi);
+    if (!Value)
         throw std::invalid_argument(Option + ": expected a whole number from " +
                                     std::to_string(Lo) + " to " + std::to_string(Hi) + ", got \"" +
                                     Text + "\"");
-    return Value;
+    return *Value;
 }
 
 TSimLayout ParseLayout(const std::string& Text)
@@ -39,15 +39,13 @@ TSimIndicator ParseIndicator(const std::string& Text)
     const std::size_t Colon = Text.find(':');
     const std::string State = Text.substr(0, Colon);
     const std::string Hex = Colon == std::string::npos ? "" : Text.substr(Colon + 1);
-    unsigned Value = 0;
-    const auto [End, Err] = std::from_chars(Hex.data(), Hex.data() + Hex.size(), Value, 16);
-    if ((State != "on" && State != "off") || Hex.size() != 6 || Err != std::errc{} ||
-        End != Hex.data() + Hex.size())
+    const std::optional<unsigned> Value = ParseInteger<unsigned>(Hex, 16);
+    if ((State != "on" && State != "off") || Hex.size() != 6 || !Value)
         throw std::invalid_argument(
             "--indicator: expected absent, on:RRGGBB or off:RRGGBB, got \"" + Text + "\"");
-    return {State == "on", RGB(static_cast<std::uint8_t>(Value >> 16),
-                               static_cast<std::uint8_t>((Value >> 8) & 0xFF),
-                               static_cast<std::uint8_t>(Value & 0xFF))};
+    return {State == "on", RGB(static_cast<std::uint8_t>(*Value >> 16),
+                               static_cast<std::uint8_t>((*Value >> 8) & 0xFF),
+                               static_cast<std::uint8_t>(*Value & 0xFF))};
 }
 
 } // namespace

@@ -14,7 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "update/ProcessSpawn.h"
+#include "base/ChildProgram.h"
+#include "base/StrictInteger.h"
 
 namespace fs = std::filesystem;
 
@@ -22,28 +23,20 @@ namespace {
 
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(50);
 
-bool IsAllDigits(const std::string& AText)
+std::string DescribeExit(const TChildExit& AExit)
 {
-    if (AText.empty()) {
-        return false;
-    }
-    for (const char c : AText) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
+    return AExit.Exited ? "exit code " + std::to_string(AExit.Code)
+                        : "signal " + std::to_string(AExit.Signal);
 }
 
-std::string DescribeStatus(int AStatus)
+// The program at AProgramPath in a session of its own, started in AWorkDir.
+TChildOptions ProgramRun(const std::string& AProgramPath, const std::string& AWorkDir)
 {
-    if (WIFEXITED(AStatus)) {
-        return "exit code " + std::to_string(WEXITSTATUS(AStatus));
-    }
-    if (WIFSIGNALED(AStatus)) {
-        return "signal " + std::to_string(WTERMSIG(AStatus));
-    }
-    return "status " + std::to_string(AStatus);
+    TChildOptions options;
+    options.Argv = {AProgramPath};
+    options.WorkDir = AWorkDir;
+    options.NewSession = true;
+    return options;
 }
 
 } // namespace
@@ -58,12 +51,13 @@ bool IsProgramRunning(const std::string& AProgramPath)
     const std::string self = std::to_string(::getpid());
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
-        if (!IsAllDigits(name) || name == self) {
+        const std::optional<int> pid = ParseInteger<int>(name);
+        if (!pid || name == self) {
             continue;
         }
         std::error_code linkError;
         const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
-        if (!linkError && exe == wanted && IsProcessAlive(std::atoi(name.c_str()))) {
+        if (!linkError && exe == wanted && IsProcessAlive(*pid)) {
             return true;
         }
     }
@@ -105,46 +99,37 @@ bool WaitForProgramExit(const std::string& AProgramPath, int APid, int ATimeoutM
 bool StartAndConfirm(const std::string& AProgramPath, const std::string& AWorkDir, int ASettleMs,
                      std::string& AError)
 {
-    const int pid = SpawnDetached(AProgramPath, {}, AWorkDir, AError);
-    if (pid < 0) {
+    std::optional<TChildProgram> child =
+        TChildProgram::Start(ProgramRun(AProgramPath, AWorkDir), AError);
+    if (!child) {
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ASettleMs);
     while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        if (const std::optional<TChildExit> exit = child->TryWait()) {
+            if (exit->Exited && exit->Code == 0) {
                 return true; // e.g. handed over to an instance already running
             }
-            AError = "ended at once with " + DescribeStatus(status);
-            return false;
-        }
-        if (done < 0 && errno != EINTR) {
-            AError = std::string("cannot watch the program: ") + std::strerror(errno);
+            AError = "ended at once with " + DescribeExit(*exit);
             return false;
         }
         std::this_thread::sleep_for(POLL_INTERVAL);
     }
-    return true; // still running: it started
+    child->Release(); // still running: it started, and runs on after us
+    return true;
 }
 
 int RunAndWait(const std::string& AProgramPath, const std::string& AWorkDir, std::string& AError)
 {
-    const int pid = SpawnDetached(AProgramPath, {}, AWorkDir, AError);
-    if (pid < 0) {
+    std::optional<TChildProgram> child =
+        TChildProgram::Start(ProgramRun(AProgramPath, AWorkDir), AError);
+    if (!child) {
         return -1;
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            AError = std::string("cannot wait for the installer: ") + std::strerror(errno);
-            return -1;
-        }
-    }
-    if (!WIFEXITED(status)) {
-        AError = DescribeStatus(status);
+    const TChildExit exit = child->Wait();
+    if (!exit.Exited) {
+        AError = DescribeExit(exit);
         return -1;
     }
-    return WEXITSTATUS(status);
+    return exit.Code;
 }

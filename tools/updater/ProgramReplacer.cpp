@@ -11,34 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/AtomicFile.h"
+#include "base/FileHandle.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-// A file descriptor closed on scope exit.
-class TFd {
-public:
-    explicit TFd(int AFd) noexcept : FFd(AFd) {}
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    ~TFd()
-    {
-        if (FFd >= 0) {
-            ::close(FFd);
-        }
-    }
-    int Get() const noexcept { return FFd; }
-    // Closes now and reports whether the close succeeded.
-    bool Close() noexcept
-    {
-        const int fd = FFd;
-        FFd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int FFd;
-};
 
 std::string Errno(const std::string& AWhat)
 {
@@ -72,30 +50,23 @@ bool CopyAll(int AFrom, int ATo)
     }
 }
 
-// Copies ASource to a new temporary file beside ATarget with mode AMode; its path, or empty.
-std::string CopyBeside(const std::string& ASource, const fs::path& ATarget, mode_t AMode,
-                       std::string& AError)
+// Copies ASource into AFile, which is not committed yet; false with AError.
+bool CopyInto(const std::string& ASource, TAtomicFile& AFile, std::string& AError)
 {
-    TFd from(::open(ASource.c_str(), O_RDONLY | O_CLOEXEC));
-    if (from.Get() < 0) {
+    TFileHandle from(::open(ASource.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!from.IsOpen()) {
         AError = Errno("cannot read " + ASource);
-        return {};
+        return false;
     }
-    std::string temp =
-        (ATarget.parent_path() / ("." + ATarget.filename().string() + ".XXXXXX")).string();
-    TFd to(::mkostemp(temp.data(), O_CLOEXEC));
-    if (to.Get() < 0) {
-        AError = Errno("cannot create a file in " + ATarget.parent_path().string());
-        return {};
+    if (!AFile.IsOpen()) {
+        AError = AFile.Error();
+        return false;
     }
-    const bool ok =
-        CopyAll(from.Get(), to.Get()) && ::fchmod(to.Get(), AMode) == 0 && ::fsync(to.Get()) == 0;
-    if (!ok || !to.Close()) {
-        AError = Errno("cannot write " + temp);
-        ::unlink(temp.c_str());
-        return {};
+    if (!CopyAll(from.Get(), AFile.Descriptor())) {
+        AError = Errno("cannot write " + AFile.TemporaryPath().string());
+        return false;
     }
-    return temp;
+    return true;
 }
 
 } // namespace
@@ -115,8 +86,9 @@ bool InstallNewProgram(const std::string& ANewProgram, const std::string& ATarge
     const bool hasOld = ::stat(ATarget.c_str(), &old) == 0;
     const mode_t mode = hasOld ? (old.st_mode & 07777) | S_IXUSR : 0755;
 
-    const std::string staged = CopyBeside(ANewProgram, target, mode, AError);
-    if (staged.empty()) {
+    // The new program goes in whole or not at all; a link at the target's place is replaced.
+    TAtomicFile staged(target, mode, TLinkPolicy::lpReplaceLink);
+    if (!CopyInto(ANewProgram, staged, AError)) {
         return false;
     }
     if (hasOld) {
@@ -124,24 +96,21 @@ bool InstallNewProgram(const std::string& ANewProgram, const std::string& ATarge
         // target itself never goes missing.
         if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
             AError = Errno("cannot remove " + backup);
-            ::unlink(staged.c_str());
             return false;
         }
         if (::link(ATarget.c_str(), backup.c_str()) != 0) {
-            const std::string copy = CopyBeside(ATarget, target, old.st_mode & 07777, AError);
-            if (copy.empty() || ::rename(copy.c_str(), backup.c_str()) != 0) {
-                if (!copy.empty()) {
-                    AError = Errno("cannot keep a backup at " + backup);
-                    ::unlink(copy.c_str());
-                }
-                ::unlink(staged.c_str());
+            TAtomicFile copy(backup, old.st_mode & 07777, TLinkPolicy::lpReplaceLink);
+            if (!CopyInto(ATarget, copy, AError)) {
+                return false;
+            }
+            if (!copy.Commit()) {
+                AError = copy.Error();
                 return false;
             }
         }
     }
-    if (::rename(staged.c_str(), ATarget.c_str()) != 0) {
-        AError = Errno("cannot replace " + ATarget);
-        ::unlink(staged.c_str());
+    if (!staged.Commit()) {
+        AError = staged.Error();
         return false;
     }
     return true;

@@ -1,8 +1,10 @@
 #include "UpgradeArgs.h"
 
-#include <charconv>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+
+#include "base/StrictInteger.h"
 
 namespace {
 
@@ -14,11 +16,14 @@ std::string Unquote(std::string AValue)
     return AValue;
 }
 
+// A whole decimal number (no blanks, no "+"); AValue untouched otherwise.
 bool ParseInt(const std::string& AText, int& AValue)
 {
-    const char* end = AText.data() + AText.size();
-    const auto [ptr, ec] = std::from_chars(AText.data(), end, AValue);
-    return ec == std::errc() && ptr == end;
+    const std::optional<int> value = ParseInteger<int>(AText);
+    if (value) {
+        AValue = *value;
+    }
+    return value.has_value();
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "platform/linux/DesktopEntry.h"
 
+#include "base/AtomicFile.h"
+#include "base/ProgramPath.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -14,29 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An open file descriptor, closed when the object goes.
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int AFd) noexcept : FFd(AFd) {}
-    ~TFileDescriptor()
-    {
-        if (FFd >= 0) {
-            ::close(FFd);
-        }
-    }
-    TFileDescriptor(TFileDescriptor&& AOther) noexcept : FFd(std::exchange(AOther.FFd, -1)) {}
-    TFileDescriptor& operator=(TFileDescriptor&&) = delete;
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-
-    int Get() const noexcept { return FFd; }
-    // Closes now; false when closing reported an error (data may not have been written).
-    bool Close() noexcept { return ::close(std::exchange(FFd, -1)) == 0; }
-
-private:
-    int FFd;
-};
-
 // The name must make one plain file name in the autostart folder.
 void CheckEntryName(const std::string& AName)
 {
@@ -47,29 +27,6 @@ void CheckEntryName(const std::string& AName)
     if (!plain) {
         throw std::invalid_argument("autostart entry name must be a plain file name");
     }
-}
-
-std::string RunningProgramPath()
-{
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.string();
-}
-
-bool WriteAll(int AFd, const std::string& AText)
-{
-    std::size_t done = 0;
-    while (done < AText.size()) {
-        const ssize_t n = ::write(AFd, AText.data() + done, AText.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -86,7 +43,7 @@ TAutoRunManager::TAutoRunManager(std::string AName, std::string AProgram, fs::pa
 }
 
 TAutoRunManager::TAutoRunManager(TAutostartIdentity AIdentity)
-    : TAutoRunManager(std::move(AIdentity), RunningProgramPath(),
+    : TAutoRunManager(std::move(AIdentity), RunningProgramPath().string(),
                       AutostartFolderFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")))
 {
 }
@@ -165,17 +122,10 @@ void TAutoRunManager::WriteEntry() const
     if (ec) {
         return;
     }
-    std::string temporary = (FFolder / ("." + FAppName + ".desktop.XXXXXX")).string();
-    TFileDescriptor file(::mkstemp(temporary.data()));
-    if (file.Get() < 0) {
-        return;
-    }
-    const bool written =
-        ::fchmod(file.Get(), 0644) == 0 &&
-        WriteAll(file.Get(), BuildAutostartEntry(FShownName, FIcon, FAppPath, FParameters)) &&
-        ::fsync(file.Get()) == 0 && file.Close();
-    if (!written || ::rename(temporary.c_str(), EntryPath().c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    std::string error;
+    if (!WriteFileAtomically(EntryPath(),
+                             BuildAutostartEntry(FShownName, FIcon, FAppPath, FParameters), error,
+                             0644)) {
         return;
     }
     // The new entry stands: the earlier versions' one would start the program a second time.

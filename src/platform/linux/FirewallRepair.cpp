@@ -1,11 +1,13 @@
 #include "platform/linux/FirewallRepair.h"
 
-#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <system_error>
 #include <utility>
+
+#include "base/AsciiCase.h"
+#include "base/ProgramPath.h"
 
 namespace fs = std::filesystem;
 
@@ -89,21 +91,6 @@ std::string Trimmed(const std::string& AText)
     return AText.substr(begin, end - begin);
 }
 
-std::string RunningProgramPath()
-{
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.string();
-}
-
-std::string Lowercase(std::string AText)
-{
-    for (char& c : AText) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return AText;
-}
-
 } // namespace
 
 bool UfwConfigEnabled(const std::string& AText)
@@ -123,7 +110,7 @@ bool UfwConfigEnabled(const std::string& AText)
             value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
         }
-        enabled = Lowercase(value) == "yes";
+        enabled = ToLowerAscii(value) == "yes";
     }
     return enabled;
 }
@@ -164,7 +151,7 @@ TFirewallResult TFirewallRepair::RepairRules(const std::string& AProgramPath)
 {
     std::string path = Trimmed(AProgramPath);
     if (path.empty()) {
-        path = RunningProgramPath();
+        path = RunningProgramPath().string();
     }
     std::error_code ec;
     if (path.empty() || !fs::is_regular_file(path, ec)) {

@@ -22,11 +22,7 @@ public:
     virtual std::optional<std::string> Find(const std::string& AProgram) = 0;
 };
 
-// The full path of an executable AProgram: a name with a slash stands for itself, any other
-// is looked up in the folders of APath (colon-separated; empty entries are skipped).
-std::optional<std::string> FindProgramInPath(const std::string& AProgram, const std::string& APath);
-
-// Runs programs with posix_spawn and waitpid, finding them along the current PATH.
+// Runs programs through the shared child-program spawner, finding them along the current PATH.
 class TPosixProcessRunner final : public IProcessRunner {
 public:
     // Runs the program and waits for it (see IProcessRunner::Run).

@@ -1,5 +1,6 @@
 #include "platform/linux/AutoRunManager.h"
 
+#include "base/ProgramPath.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ TEST_F(AutoRunManager, EnvironmentChoosesTheFolderAndTheRunningProgram)
     manager.IsAutoRunEnabled();
     manager.SetStartWithSession(true);
     manager.SetParameters("/silent");
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string self = RunningProgramPath().string();
     EXPECT_NE(ReadText(manager.EntryPath()).find("Exec=\"" + self + "\" /silent\n"),
               std::string::npos);
 }

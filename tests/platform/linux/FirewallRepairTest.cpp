@@ -1,6 +1,7 @@
 #include "platform/linux/FirewallRepair.h"
 
 #include "FakeTools.h"
+#include "base/ProgramPath.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ std::string PathFor(TPathKind AKind, const TFakeTools& ATools)
 {
     switch (AKind) {
     case TPathKind::Self:
-        return fs::read_symlink("/proc/self/exe").string();
+        return RunningProgramPath().string();
     case TPathKind::Blank:
         return " \t ";
     case TPathKind::Missing:

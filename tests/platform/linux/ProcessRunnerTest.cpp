@@ -182,41 +182,4 @@ TEST(ProcessRunner, StartedProgramsLeaveNoZombieBehind)
     }
 }
 
-TEST(ProcessRunner, FindLooksAlongThePath)
-{
-    TTempFolder temp;
-    const fs::path first = temp.Path() / "first";
-    const fs::path second = temp.Path() / "second";
-    fs::create_directories(first);
-    fs::create_directories(second);
-    const std::string inSecond = WriteScript(second, "tool", "exit 0");
-    WriteScript(first, "plain", "exit 0", 0644);
-    const std::string plainInSecond = WriteScript(second, "plain", "exit 0");
-    fs::create_directories(first / "folder");
-    const std::string folderInSecond = WriteScript(second, "folder", "exit 0");
-    const std::string path = "::" + first.string() + "::" + second.string() + "/:";
-
-    struct TCase {
-        std::string Program;
-        std::optional<std::string> Expected;
-    };
-    const TCase cases[] = {
-        {"tool", second.string() + "/tool"},
-        {"plain", plainInSecond},   // the first one is not executable
-        {"folder", folderInSecond}, // a folder of that name is skipped
-        {"missing", std::nullopt},
-        {"", std::nullopt},
-        {inSecond, inSecond}, // a name with a slash stands for itself
-        {(first / "plain").string(), std::nullopt},
-    };
-    for (const TCase& c : cases) {
-        EXPECT_EQ(FindProgramInPath(c.Program, path), c.Expected) << c.Program;
-    }
-    // Empty PATH entries do not mean the current folder.
-    const fs::path old = fs::current_path();
-    fs::current_path(second);
-    EXPECT_EQ(FindProgramInPath("tool", ":"), std::nullopt);
-    fs::current_path(old);
-}
-
 } // namespace

@@ -1,0 +1,405 @@
+#include "base/ChildProgram.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/FileHandle.h"
+
+extern char** environ;
+
+namespace {
+
+// The exit code of a child whose exec failed (as a shell reports a program it cannot run).
+constexpr int EXEC_FAILED = 127;
+// The descriptor the exec report travels on inside the child.
+constexpr int REPORT_FD = 3;
+
+bool IsExecutableFile(const std::string& APath)
+{
+    struct stat info {};
+    return ::stat(APath.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(APath.c_str(), X_OK) == 0;
+}
+
+// Everything the child needs, made before fork: between fork and exec nothing is allocated.
+class TExecPlan {
+public:
+    bool Prepare(const TChildOptions& AOptions, std::string& AError)
+    {
+        if (AOptions.Argv.empty() || AOptions.Argv.front().empty()) {
+            AError = "no program given";
+            return false;
+        }
+        const std::string& program = AOptions.Argv.front();
+        const std::optional<std::string> path =
+            program.find('/') != std::string::npos
+                ? std::optional<std::string>(program)
+                : FindProgramInPath(program, CurrentSearchPath());
+        if (!path) {
+            AError = program + ": " + std::strerror(ENOENT);
+            return false;
+        }
+        FPath = *path;
+        FArgs = AOptions.Argv;
+        for (std::string& arg : FArgs) {
+            FArgv.push_back(arg.data());
+        }
+        FArgv.push_back(nullptr);
+
+        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+            const std::string_view text(*entry);
+            const std::string_view name = text.substr(0, text.find('='));
+            bool replaced = false;
+            for (const std::string& added : AOptions.EnvAdditions) {
+                replaced = replaced || std::string_view(added).substr(0, added.find('=')) == name;
+            }
+            if (!replaced) {
+                FEnv.emplace_back(text);
+            }
+        }
+        FEnv.insert(FEnv.end(), AOptions.EnvAdditions.begin(), AOptions.EnvAdditions.end());
+        for (std::string& entry : FEnv) {
+            FEnvp.push_back(entry.data());
+        }
+        FEnvp.push_back(nullptr);
+
+        FWorkDir = AOptions.WorkDir;
+        FNewSession = AOptions.NewSession;
+        struct rlimit limit {};
+        FMaxFd = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                     ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20))
+                     : 65536;
+        return true;
+    }
+
+    // The child's side: only async-signal-safe calls. Never returns; a failure goes to the
+    // report descriptor as an errno value.
+    [[noreturn]] void Exec(int AReportFd) const noexcept
+    {
+        if (AReportFd != REPORT_FD && ::dup3(AReportFd, REPORT_FD, O_CLOEXEC) < 0) {
+            Fail(AReportFd);
+        }
+        // Nothing of ours beyond 0-2 passes on (the report pipe closes at the exec).
+        if (::close_range(REPORT_FD + 1, ~0U, 0) != 0) {
+            for (int fd = REPORT_FD + 1; fd < FMaxFd; ++fd) {
+                ::close(fd);
+            }
+        }
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &fallback, nullptr);
+        if (FNewSession && ::setsid() < 0) {
+            Fail(REPORT_FD);
+        }
+        if (!FWorkDir.empty() && ::chdir(FWorkDir.c_str()) != 0) {
+            Fail(REPORT_FD);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(FPath.c_str(), FArgv.data(), FEnvp.data());
+        Fail(REPORT_FD);
+    }
+
+    const std::string& Path() const noexcept { return FPath; }
+
+private:
+    [[noreturn]] static void Fail(int AReportFd) noexcept
+    {
+        const int error = errno;
+        (void)!::write(AReportFd, &error, sizeof error);
+        ::_exit(EXEC_FAILED);
+    }
+
+    std::string FPath;
+    std::vector<std::string> FArgs;
+    std::vector<char*> FArgv;
+    std::vector<std::string> FEnv;
+    std::vector<char*> FEnvp;
+    std::string FWorkDir;
+    bool FNewSession = false;
+    int FMaxFd = 0;
+};
+
+// Blocks every signal of the calling thread while alive: no handler of ours may run in a
+// child between fork and exec.
+class TSignalsBlocked {
+public:
+    TSignalsBlocked()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &FOld);
+    }
+    ~TSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &FOld, nullptr); }
+    TSignalsBlocked(const TSignalsBlocked&) = delete;
+    TSignalsBlocked& operator=(const TSignalsBlocked&) = delete;
+
+private:
+    sigset_t FOld{};
+};
+
+// The errno the child reported, or 0 once its exec closed the pipe without a word.
+int ReadExecReport(int AFd)
+{
+    int error = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(AFd, &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    return got == sizeof error ? error : (got == 0 ? 0 : EIO);
+}
+
+TChildExit ExitFromStatus(int AStatus)
+{
+    TChildExit exit;
+    if (WIFEXITED(AStatus)) {
+        exit.Exited = true;
+        exit.Code = WEXITSTATUS(AStatus);
+    } else if (WIFSIGNALED(AStatus)) {
+        exit.Signal = WTERMSIG(AStatus);
+    }
+    return exit;
+}
+
+// Collects APid, waiting for it; a failed wait (the child is not ours) reads as exit code 127.
+TChildExit Collect(pid_t APid)
+{
+    int status = 0;
+    pid_t result = 0;
+    do {
+        result = ::waitpid(APid, &status, 0);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        return TChildExit{true, EXEC_FAILED, 0, false};
+    }
+    return ExitFromStatus(status);
+}
+
+std::string StartError(const std::string& AProgram, int AErrno)
+{
+    return AProgram + ": " + std::strerror(AErrno);
+}
+
+} // namespace
+
+std::optional<TChildProgram> TChildProgram::Start(const TChildOptions& AOptions,
+                                                  std::string& AError)
+{
+    AError.clear();
+    TExecPlan plan;
+    if (!plan.Prepare(AOptions, AError)) {
+        return std::nullopt;
+    }
+    // The report pipe tells whether the exec worked: it reads empty once the exec closed it,
+    // else it carries the errno.
+    int report[2] = {-1, -1};
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        AError = StartError(AOptions.Argv.front(), errno);
+        return std::nullopt;
+    }
+    TFileHandle readEnd(report[0]);
+    TFileHandle writeEnd(report[1]);
+    pid_t child = -1;
+    {
+        const TSignalsBlocked blocked;
+        child = ::fork();
+        if (child == 0) {
+            plan.Exec(report[1]);
+        }
+    }
+    const int forkError = errno;
+    writeEnd.Close();
+    if (child < 0) {
+        AError = StartError(AOptions.Argv.front(), forkError);
+        return std::nullopt;
+    }
+    const int error = ReadExecReport(readEnd.Get());
+    if (error != 0) {
+        Collect(child);
+        AError = StartError(AOptions.Argv.front(), error);
+        return std::nullopt;
+    }
+    return TChildProgram(child);
+}
+
+TChildProgram::~TChildProgram()
+{
+    End();
+}
+
+TChildProgram::TChildProgram(TChildProgram&& AOther) noexcept : FPid(std::exchange(AOther.FPid, -1))
+{
+}
+
+TChildProgram& TChildProgram::operator=(TChildProgram&& AOther) noexcept
+{
+    if (this != &AOther) {
+        End();
+        FPid = std::exchange(AOther.FPid, -1);
+    }
+    return *this;
+}
+
+void TChildProgram::End() noexcept
+{
+    if (FPid > 0) {
+        ::kill(FPid, SIGKILL);
+        Collect(FPid);
+        FPid = -1;
+    }
+}
+
+TChildExit TChildProgram::Wait()
+{
+    if (FPid <= 0) {
+        return TChildExit{true, EXEC_FAILED, 0, false};
+    }
+    const TChildExit exit = Collect(FPid);
+    FPid = -1;
+    return exit;
+}
+
+std::optional<TChildExit> TChildProgram::TryWait()
+{
+    if (FPid <= 0) {
+        return TChildExit{true, EXEC_FAILED, 0, false};
+    }
+    int status = 0;
+    pid_t result = 0;
+    do {
+        result = ::waitpid(FPid, &status, WNOHANG);
+    } while (result < 0 && errno == EINTR);
+    if (result == 0) {
+        return std::nullopt;
+    }
+    FPid = -1;
+    return result < 0 ? TChildExit{true, EXEC_FAILED, 0, false} : ExitFromStatus(status);
+}
+
+TChildExit TChildProgram::WaitFor(std::chrono::milliseconds ATimeout)
+{
+    using TClock = std::chrono::steady_clock;
+    const auto deadline = TClock::now() + ATimeout;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (const std::optional<TChildExit> exit = TryWait()) {
+            return *exit;
+        }
+        const auto now = TClock::now();
+        if (now >= deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(std::min<TClock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    ::kill(FPid, SIGKILL);
+    TChildExit exit = Collect(FPid);
+    FPid = -1;
+    exit.TimedOut = true;
+    return exit;
+}
+
+bool TChildProgram::Kill(int ASignal)
+{
+    return FPid > 0 && ::kill(FPid, ASignal) == 0;
+}
+
+void TChildProgram::Release() noexcept
+{
+    FPid = -1;
+}
+
+bool StartDetachedProgram(const TChildOptions& AOptions, std::string& AError)
+{
+    AError.clear();
+    TExecPlan plan;
+    if (!plan.Prepare(AOptions, AError)) {
+        return false;
+    }
+    int report[2] = {-1, -1};
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        AError = StartError(AOptions.Argv.front(), errno);
+        return false;
+    }
+    TFileHandle readEnd(report[0]);
+    TFileHandle writeEnd(report[1]);
+    pid_t middle = -1;
+    {
+        const TSignalsBlocked blocked;
+        middle = ::fork();
+        if (middle == 0) {
+            // The middle process: starts the program and ends at once, so the program is
+            // adopted by the system and nobody has to collect it.
+            const pid_t program = ::fork();
+            if (program == 0) {
+                plan.Exec(report[1]);
+            }
+            if (program < 0) {
+                const int error = errno;
+                (void)!::write(report[1], &error, sizeof error);
+            }
+            ::_exit(program < 0 ? 1 : 0);
+        }
+    }
+    const int forkError = errno;
+    writeEnd.Close();
+    if (middle < 0) {
+        AError = StartError(AOptions.Argv.front(), forkError);
+        return false;
+    }
+    const TChildExit middleExit = Collect(middle);
+    const int error = ReadExecReport(readEnd.Get());
+    if (error != 0 || !middleExit.Exited || middleExit.Code != 0) {
+        AError = StartError(AOptions.Argv.front(), error != 0 ? error : ECHILD);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> FindProgramInPath(const std::string& AProgram, const std::string& APath)
+{
+    if (AProgram.empty()) {
+        return std::nullopt;
+    }
+    if (AProgram.find('/') != std::string::npos) {
+        return IsExecutableFile(AProgram) ? std::optional<std::string>(AProgram) : std::nullopt;
+    }
+    std::size_t begin = 0;
+    while (begin <= APath.size()) {
+        std::size_t end = APath.find(':', begin);
+        if (end == std::string::npos) {
+            end = APath.size();
+        }
+        const std::string folder = APath.substr(begin, end - begin);
+        if (!folder.empty()) {
+            const std::string candidate =
+                folder.back() == '/' ? folder + AProgram : folder + "/" + AProgram;
+            if (IsExecutableFile(candidate)) {
+                return candidate;
+            }
+        }
+        begin = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::string CurrentSearchPath()
+{
+    const char* value = std::getenv("PATH");
+    return value != nullptr ? value : "/usr/bin:/bin";
+}

@@ -1,0 +1,10 @@
+#include "base/TickCount.h"
+
+#include <chrono>
+
+std::uint32_t TickCount32()
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms.count()));
+}

@@ -1,0 +1,240 @@
+#include "base/ChildProgram.h"
+
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs a shell command line as a child and waits for it.
+TChildExit RunShell(const std::string& ACommand, std::chrono::milliseconds ALimit = 10s)
+{
+    TChildOptions options;
+    options.Argv = {"/bin/sh", "-c", ACommand};
+    std::string error;
+    std::optional<TChildProgram> child = TChildProgram::Start(options, error);
+    EXPECT_TRUE(child.has_value()) << error;
+    return child ? child->WaitFor(ALimit) : TChildExit{};
+}
+
+// Waits up to 10 s for APath to appear.
+bool AwaitFile(const fs::path& APath)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!fs::exists(APath) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return fs::exists(APath);
+}
+
+TEST(ChildProgram, ReportsHowTheChildEnded)
+{
+    struct TCase {
+        const char* Command;
+        bool Exited;
+        int Code;
+        int Signal;
+        int ShellCode;
+    };
+    const TCase cases[] = {
+        {"exit 0", true, 0, 0, 0},
+        {"exit 3", true, 3, 0, 3},
+        {"exit 255", true, 255, 0, 255},
+        {"kill -TERM $$", false, 0, SIGTERM, 128 + SIGTERM},
+        {"kill -KILL $$", false, 0, SIGKILL, 128 + SIGKILL},
+    };
+    for (const TCase& c : cases) {
+        const TChildExit exit = RunShell(c.Command);
+        EXPECT_EQ(exit.Exited, c.Exited) << c.Command;
+        EXPECT_EQ(exit.Code, c.Code) << c.Command;
+        EXPECT_EQ(exit.Signal, c.Signal) << c.Command;
+        EXPECT_EQ(exit.ShellCode(), c.ShellCode) << c.Command;
+        EXPECT_FALSE(exit.TimedOut) << c.Command;
+    }
+}
+
+TEST(ChildProgram, ProgramThatCannotStartIsReported)
+{
+    TScratchFolder folder;
+    WriteFixture(folder.Path() / "plain", "#!/bin/sh\nexit 0\n", 0644);
+    const std::vector<std::vector<std::string>> argvs = {
+        {"no-such-program-here"},
+        {(folder.Path() / "missing").string()},
+        {(folder.Path() / "plain").string()}, // not executable
+        {folder.Path().string()},             // a folder
+        {},
+    };
+    for (const auto& argv : argvs) {
+        std::string error;
+        EXPECT_FALSE(TChildProgram::Start({argv, {}, {}, false}, error).has_value());
+        EXPECT_NE(error, "");
+        EXPECT_FALSE(StartDetachedProgram({argv, {}, {}, false}, error));
+        EXPECT_NE(error, "");
+    }
+    // A working folder that does not exist stops the start too.
+    std::string error;
+    EXPECT_FALSE(TChildProgram::Start(
+                     {{"/bin/true"}, {}, (folder.Path() / "nowhere").string(), false}, error)
+                     .has_value());
+    EXPECT_NE(error, "");
+}
+
+TEST(ChildProgram, ChildGetsItsArgumentsEnvironmentAndFolder)
+{
+    TScratchFolder folder;
+    ::setenv("HALOVANE_BASE_KEPT", "kept", 1);
+    ::setenv("HALOVANE_BASE_REPLACED", "old", 1);
+    TChildOptions options;
+    options.Argv = {
+        "sh",
+        "-c",
+        "[ \"$1\" = 'a b' ] && [ \"$2\" = '' ] && [ \"$3\" = '$HOME *' ] && "
+        "[ \"$HALOVANE_BASE_KEPT\" = kept ] && [ \"$HALOVANE_BASE_REPLACED\" = new ] && "
+        "[ \"$HALOVANE_BASE_ADDED\" = 'x=y' ] && [ \"$(pwd -P)\" = \"$0\" ]",
+        fs::canonical(folder.Path()).string(),
+        "a b",
+        "",
+        "$HOME *"};
+    options.EnvAdditions = {"HALOVANE_BASE_REPLACED=new", "HALOVANE_BASE_ADDED=x=y"};
+    options.WorkDir = folder.Path().string();
+    std::string error;
+    std::optional<TChildProgram> child = TChildProgram::Start(options, error);
+    ASSERT_TRUE(child.has_value()) << error;
+    EXPECT_EQ(child->WaitFor(10s).ShellCode(), 0);
+    ::unsetenv("HALOVANE_BASE_KEPT");
+    ::unsetenv("HALOVANE_BASE_REPLACED");
+}
+
+TEST(ChildProgram, BoundedWaitKillsAChildThatOverstays)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const TChildExit exit = RunShell("exec sleep 30", 200ms);
+    EXPECT_TRUE(exit.TimedOut);
+    EXPECT_EQ(exit.Signal, SIGKILL);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+
+    // A child whose owner goes while it runs is killed and collected with it.
+    std::string error;
+    std::optional<TChildProgram> child =
+        TChildProgram::Start({{"sleep", "30"}, {}, {}, false}, error);
+    ASSERT_TRUE(child.has_value()) << error;
+    const pid_t pid = child->Pid();
+    child.reset();
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+// Descriptors of ours that are not closed on exec, low and high, must not reach the child,
+// whether we wait for it or start it detached.
+TEST(ChildProgram, ChildInheritsNoDescriptorBeyondTheStandardOnes)
+{
+    TScratchFolder folder;
+    int bait[2] = {-1, -1};
+    ASSERT_EQ(::pipe(bait), 0); // no O_CLOEXEC
+    const int high = ::dup2(bait[0], 200);
+    ASSERT_EQ(high, 200);
+    const std::string check = "for fd in " + std::to_string(bait[0]) + " " +
+                              std::to_string(bait[1]) +
+                              " 200; do [ -e /proc/$$/fd/$fd ] && exit 1; done; "
+                              "[ -e /proc/$$/fd/2 ] || exit 2; ";
+    EXPECT_EQ(RunShell(check + "exit 0").ShellCode(), 0);
+
+    const fs::path result = folder.Path() / "result";
+    std::string error;
+    ASSERT_TRUE(StartDetachedProgram(
+        {{"/bin/sh", "-c", check + "echo clean > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"",
+          result.string()},
+         {},
+         {},
+         false},
+        error))
+        << error;
+    EXPECT_TRUE(AwaitFile(result));
+    EXPECT_EQ(ReadWhole(result), "clean\n");
+    ::close(bait[0]);
+    ::close(bait[1]);
+    ::close(high);
+}
+
+// A detached start returns at once, the program runs on, and nothing is left for us to collect.
+TEST(ChildProgram, DetachedChildLeavesNoZombie)
+{
+    TScratchFolder folder;
+    const fs::path hold = folder.Path() / "hold";
+    const fs::path pidFile = folder.Path() / "pid";
+    WriteFixture(hold, "");
+    std::string error;
+    ASSERT_TRUE(StartDetachedProgram(
+        {{"/bin/sh", "-c",
+          "echo $$ > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"; n=0; "
+          "while [ -e \"$1\" ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done",
+          pidFile.string(), hold.string()},
+         {},
+         {},
+         true},
+        error))
+        << error;
+    ASSERT_TRUE(AwaitFile(pidFile));
+    const pid_t program = std::stoi(ReadWhole(pidFile));
+    // Still running, in a session of its own, and not our child: we have none at all.
+    EXPECT_EQ(::kill(program, 0), 0);
+    EXPECT_EQ(::getsid(program), program);
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    fs::remove(hold);
+}
+
+TEST(ChildProgram, FindLooksAlongThePath)
+{
+    TScratchFolder temp;
+    const fs::path first = temp.Path() / "first";
+    const fs::path second = temp.Path() / "second";
+    fs::create_directories(first / "folder");
+    fs::create_directories(second);
+    const auto script = [](const fs::path& APath, mode_t AMode) {
+        WriteFixture(APath, "#!/bin/sh\nexit 0\n", AMode);
+        return APath.string();
+    };
+    const std::string inSecond = script(second / "tool", 0755);
+    script(first / "plain", 0644);
+    const std::string plainInSecond = script(second / "plain", 0755);
+    const std::string folderInSecond = script(second / "folder", 0755);
+    const std::string path = "::" + first.string() + "::" + second.string() + "/:";
+
+    struct TCase {
+        std::string Program;
+        std::optional<std::string> Expected;
+    };
+    const TCase cases[] = {
+        {"tool", second.string() + "/tool"},
+        {"plain", plainInSecond},   // the first one is not executable
+        {"folder", folderInSecond}, // a folder of that name is skipped
+        {"missing", std::nullopt},
+        {"", std::nullopt},
+        {inSecond, inSecond}, // a name with a slash stands for itself
+        {(first / "plain").string(), std::nullopt},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(FindProgramInPath(c.Program, path), c.Expected) << c.Program;
+    }
+    // Empty PATH entries do not mean the current folder.
+    const fs::path old = fs::current_path();
+    fs::current_path(second);
+    EXPECT_EQ(FindProgramInPath("tool", ":"), std::nullopt);
+    fs::current_path(old);
+}
+
+} // namespace
