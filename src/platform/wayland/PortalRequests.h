@@ -62,8 +62,8 @@ private:
     void Subscribe(const QString& Path);
     void Unsubscribe(const QString& Path);
 
+    QString FOwnName; // the private connection's name, empty for the session bus (set first)
     QDBusConnection FBus;
-    QString FOwnName; // the private connection's name, empty for the session bus
     std::map<QString, TAnswer> FPending;
     QString FSession;
     std::function<void()> FClosed;
