@@ -12,77 +12,19 @@
 #include "engine/AmbientLight.h"
 #include "platform/wayland/MockPortal.h"
 #include "platform/wayland/PortalScreenGrabber.h"
+#include "platform/wayland/TestPictures.h"
 #include "platform/wayland/TestProducer.h"
 #include "platform/wayland/TestRig.h"
 #include "settings/AmbientConfig.h"
 
 namespace {
 
-using TRgb = std::array<std::uint8_t, 3>;
-
 constexpr int SCREEN_W = 160;
 constexpr int SCREEN_H = 120;
 
-const TRgb RED{200, 20, 20}, GREEN{20, 200, 20}, BLUE{20, 20, 200}, YELLOW{200, 200, 20},
-    GREY{90, 90, 90}, BLACK{0, 0, 0};
-
-// Left, top, right and bottom bands of 16 pixels in their colours, grey inside.
 TTestPicture Sides(int Top = 0, int Bottom = SCREEN_H)
 {
-    return TTestPicture::Make(SCREEN_W, SCREEN_H, [=](int x, int y) {
-        if (y < Top || y >= Bottom)
-            return BLACK; // letterbox bars
-        if (y < Top + 16)
-            return GREEN;
-        if (y >= Bottom - 16)
-            return YELLOW;
-        if (x < 16)
-            return RED;
-        if (x >= SCREEN_W - 16)
-            return BLUE;
-        return GREY;
-    });
-}
-
-TColor ColorOf(TRgb C)
-{
-    return static_cast<TColor>(C[0] | C[1] << 8 | C[2] << 16);
-}
-
-// Hands out a fixed image: the reference for what a grab of a picture must give.
-class TImageGrabber final : public IScreenGrabber {
-public:
-    explicit TImageGrabber(TReducedImage Image) : FImage(std::move(Image)) {}
-    bool Grab(const TMonitorRect&, TReducedImage& Image) override
-    {
-        Image = FImage;
-        return true;
-    }
-    bool Available() const override { return true; }
-
-private:
-    TReducedImage FImage;
-};
-
-// The strip's colours for Picture, from its reduction made here (the pictures are uniform in
-// each 4x4 block, so any reduction gives the same image).
-std::vector<TColor> StripFor(const TTestPicture& Picture)
-{
-    TReducedImage image;
-    image.Width = Picture.Width / 4;
-    image.Height = Picture.Height / 4;
-    for (int y = 0; y < image.Height; ++y)
-        for (int x = 0; x < image.Width; ++x) {
-            const TRgb& c =
-                Picture.Rgb[static_cast<std::size_t>(4 * y + 1) * Picture.Width + 4 * x + 1];
-            image.Pixels.insert(image.Pixels.end(), {c[2], c[1], c[0]});
-        }
-    const TAmbientConfig config;
-    TAmbientLight amb(3, 4, 3, 4, config);
-    TImageGrabber grabber(image);
-    const std::vector<TMonitorRect> monitors = {{0, 0, Picture.Width, Picture.Height}};
-    amb.CaptureScreenColors(0, monitors, grabber);
-    return amb.Colors();
+    return SidesPicture(SCREEN_W, SCREEN_H, Top, Bottom);
 }
 
 // The strip's colours for Sides(): LEDs 0-2 left (from the bottom), 3-6 top, 7-9 right,
