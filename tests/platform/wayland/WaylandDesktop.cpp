@@ -143,3 +143,10 @@ std::string TWaylandDesktop::LogTails() const
     }
     return out;
 }
+
+std::map<std::string, std::string> TWaylandDesktop::ClientEnv() const
+{
+    auto env = FEnv;
+    env["QT_QPA_PLATFORM"] = "wayland";
+    return env;
+}

@@ -25,6 +25,8 @@ public:
     TWaylandDesktop& operator=(const TWaylandDesktop&) = delete;
 
     const std::string& BusAddress() const { return FBus.Address(); }
+    // The environment of a native Wayland client (Qt included) of this desktop.
+    std::map<std::string, std::string> ClientEnv() const;
     // Makes the compositor paint the output again without changing it (a still headless output
     // sends a frame only when painted).
     void Repaint();
