@@ -59,8 +59,7 @@ void SwapRedBlue(TReducedImage& Image)
 bool ReduceFrame(const TFrameView& Frame, TReducedImage& Image, TCaptureQuality Quality)
 {
     if (Frame.Data == nullptr || Frame.Width <= 0 || Frame.Height <= 0 || Image.Width <= 0 ||
-        Image.Height <= 0 || Image.Width > Frame.Width || Image.Height > Frame.Height ||
-        Frame.Stride < static_cast<std::size_t>(Frame.Width) * 4 ||
+        Image.Height <= 0 || Frame.Stride < static_cast<std::size_t>(Frame.Width) * 4 ||
         Image.Pixels.size() != static_cast<std::size_t>(Image.Width) * Image.Height * 3)
         return false;
     if (Quality == TCaptureQuality::cqExact)

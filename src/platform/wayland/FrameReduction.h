@@ -21,10 +21,9 @@ struct TFrameView {
     TPixelOrder Order = TPixelOrder::poBgrx;
 };
 
-// Reduces Frame onto the whole of Image (sized already, any size up to the frame's). Target
-// pixel x covers the source columns [x*W/w, (x+1)*W/w), rows likewise. cqFast takes the
-// rounded mean of the 2x2 pixels at the middle of that block, so a quarter-size image reads
-// only two of every four rows; cqExact takes the mean of the whole block. False, Image
-// untouched, when either is empty, Image is larger than Frame or its pixel vector does not
-// match its size.
+// Reduces Frame onto the whole of Image (sized already, any size). Target pixel x covers the
+// source columns [x*W/w, (x+1)*W/w) (at least one), rows likewise. cqFast takes the rounded mean
+// of the 2x2 pixels at the middle of that block, so a quarter-size image reads only two of every
+// four rows; cqExact takes the mean of the whole block. False, Image untouched, when either is
+// empty, a row is shorter than the frame's width or Image's pixel vector does not match its size.
 bool ReduceFrame(const TFrameView& Frame, TReducedImage& Image, TCaptureQuality Quality);

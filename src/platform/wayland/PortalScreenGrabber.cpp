@@ -37,7 +37,8 @@ struct TPortalScreenGrabber::TImpl {
     int ReopenCount = 0;
 
     explicit TImpl(TPortalGrabberOptions AOptions)
-        : Options(std::move(AOptions)), Portal(Options.BusAddress), Token(Options.RestoreToken)
+        : Options(std::move(AOptions)), Portal(Options.BusAddress), Token(Options.RestoreToken),
+          ReopenDelay(Options.ReopenDelayMs)
     {
         Portal.SetOnClosed([this] { Broken("the desktop closed the screen-cast session"); });
     }
@@ -72,7 +73,6 @@ struct TPortalScreenGrabber::TImpl {
         switch (Grant.Outcome) {
         case TPortalOutcome::poGranted:
             TokenRetried = false;
-            ReopenDelay = std::chrono::milliseconds(Options.ReopenDelayMs);
             // No token in a granted answer: the desktop keeps nothing, so neither do we.
             StoreToken(Grant.RestoreToken);
             Streams = std::move(Grant.Streams);
@@ -144,7 +144,9 @@ struct TPortalScreenGrabber::TImpl {
             return;
         }
         if (Stream->FrameSerial() > 0 && Now != TGrabState::gsReady) {
+            // Pictures flow: the next break starts the pauses between attempts afresh.
             Reopening = false;
+            ReopenDelay = std::chrono::milliseconds(Options.ReopenDelayMs);
             SetState(TGrabState::gsReady);
         }
     }
@@ -159,8 +161,7 @@ struct TPortalScreenGrabber::TImpl {
         }
         Stream.reset();
         Portal.Close();
-        ReopenDelay = std::chrono::milliseconds(Options.ReopenDelayMs);
-        ScheduleReopen();
+        ScheduleReopen(); // a stream that breaks before its first picture waits longer each time
     }
 
     void ScheduleReopen()

@@ -67,10 +67,11 @@ TEST(FrameReduction, RedFirstFramesComeOutBlueFirst)
     }
 }
 
-// An image sized by another monitor: each target pixel covers its share of the frame.
+// An image sized by another monitor: each target pixel covers its share of the frame, also when
+// the image is larger than the frame.
 TEST(FrameReduction, OtherSizesAreStretched)
 {
-    // 12 x 6 frame onto 2 x 1: left half 30, right half 90 (blue channel).
+    // 12 x 6 frame: left half 30, right half 90 (blue channel).
     const auto frame = MakeFrame(12, 6, 0, TPixelOrder::poBgrx, [](int x, int, int c) {
         return static_cast<std::uint8_t>(c == 0 ? (x < 6 ? 30 : 90) : 0);
     });
@@ -78,6 +79,10 @@ TEST(FrameReduction, OtherSizesAreStretched)
         TReducedImage image = Sized(2, 1);
         ASSERT_TRUE(ReduceFrame(frame.View, image, quality));
         EXPECT_EQ(image.Pixels, (std::vector<std::uint8_t>{30, 0, 0, 90, 0, 0}));
+        TReducedImage larger = Sized(24, 7);
+        ASSERT_TRUE(ReduceFrame(frame.View, larger, quality));
+        EXPECT_EQ(larger.Row(6)[0], 30);
+        EXPECT_EQ(larger.Row(6)[23 * 3], 90);
     }
 }
 
@@ -85,8 +90,6 @@ TEST(FrameReduction, RefusesWhatDoesNotFitAndLeavesTheImage)
 {
     const auto frame = MakeFrame(8, 8, 0, TPixelOrder::poBgrx,
                                  [](int, int, int) { return static_cast<std::uint8_t>(7); });
-    TReducedImage larger = Sized(9, 2);
-    EXPECT_FALSE(ReduceFrame(frame.View, larger, TCaptureQuality::cqFast));
     TReducedImage wrongVector = Sized(2, 2);
     wrongVector.Pixels.resize(5);
     EXPECT_FALSE(ReduceFrame(frame.View, wrongVector, TCaptureQuality::cqFast));

@@ -1,4 +1,5 @@
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,12 +59,19 @@ protected:
         return stream;
     }
 
-    // Runs Stream until it has seen more than Serial frames.
-    static bool FrameAfter(TPipeWireStream& Stream, std::uint64_t Serial, int TimeoutMs = 5000)
+    // Runs Stream until it has seen more than Serial frames. A frame sent while the link was
+    // still coming up is lost, so a screen that has sent nothing new for a while repaints.
+    static bool FrameAfter(TPipeWireStream& Stream, TTestProducer& Screen, std::uint64_t Serial,
+                           int TimeoutMs = 5000)
     {
+        auto repaint = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         return WaitFor(
             [&] {
                 Stream.Dispatch();
+                if (std::chrono::steady_clock::now() > repaint) {
+                    Screen.Repaint();
+                    repaint += std::chrono::milliseconds(500);
+                }
                 return Stream.FrameSerial() > Serial;
             },
             TimeoutMs);
@@ -83,7 +91,7 @@ TEST_F(PipeWireStreamTest, ReducesEveryPixelOrder)
         screen.Show(Quadrants(64, 40, red, green, blue, white));
         auto stream = Consume(screen.NodeId());
         ASSERT_TRUE(stream);
-        ASSERT_TRUE(FrameAfter(*stream, 0)) << stream->EndReason();
+        ASSERT_TRUE(FrameAfter(*stream, screen, 0)) << stream->EndReason();
         EXPECT_EQ(stream->FrameWidth(), 64);
         EXPECT_EQ(stream->FrameHeight(), 40);
         TReducedImage image = Sized(16, 10);
@@ -103,13 +111,13 @@ TEST_F(PipeWireStreamTest, KeepsTheLatestFrameWhileTheScreenIsStill)
     screen.Show(Quadrants(32, 32, {10, 10, 10}, {10, 10, 10}, {10, 10, 10}, {10, 10, 10}));
     auto stream = Consume(screen.NodeId());
     ASSERT_TRUE(stream);
-    ASSERT_TRUE(FrameAfter(*stream, 0));
+    ASSERT_TRUE(FrameAfter(*stream, screen, 0));
 
     for (std::uint8_t level : {60, 120, 180}) {
         const std::uint64_t before = stream->FrameSerial();
         screen.Show(
             Quadrants(32, 32, {level, 0, 0}, {0, level, 0}, {0, 0, level}, {level, level, 0}));
-        ASSERT_TRUE(FrameAfter(*stream, before));
+        ASSERT_TRUE(FrameAfter(*stream, screen, before));
     }
     TReducedImage image = Sized(8, 8);
     ASSERT_TRUE(stream->ReduceLatest(image, TCaptureQuality::cqExact));
@@ -138,7 +146,7 @@ TEST_F(PipeWireStreamTest, AsksForAtMostTheTickRate)
     screen.Show(Quadrants(16, 16, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}));
     auto stream = Consume(screen.NodeId(), 1000, 150);
     ASSERT_TRUE(stream);
-    ASSERT_TRUE(FrameAfter(*stream, 0));
+    ASSERT_TRUE(FrameAfter(*stream, screen, 0));
     const auto [num, den] = screen.MaxFramerate();
     ASSERT_GT(den, 0u);
     EXPECT_LE(static_cast<double>(num) / den, 1000.0 / 150 + 1e-9);
@@ -152,7 +160,7 @@ TEST_F(PipeWireStreamTest, EndsWhenTheScreenGoes)
     screen.Show(Quadrants(16, 16, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}));
     auto stream = Consume(screen.NodeId());
     ASSERT_TRUE(stream);
-    ASSERT_TRUE(FrameAfter(*stream, 0));
+    ASSERT_TRUE(FrameAfter(*stream, screen, 0));
     EXPECT_FALSE(stream->Ended());
     screen.Stop();
     EXPECT_TRUE(WaitFor(

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -90,9 +91,15 @@ protected:
     // Ticks every 20 ms until the grabber is ready and the strip shows Expected.
     bool TickUntil(const std::vector<TColor>& Expected, int TimeoutMs = 5000)
     {
+        auto repaint = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         return WaitFor(
             [&] {
                 Tick();
+                // A frame sent while the link was coming up is lost: the screen repaints.
+                if (std::chrono::steady_clock::now() > repaint) {
+                    Screen->Repaint();
+                    repaint += std::chrono::milliseconds(500);
+                }
                 return Grabber->State() == TGrabState::gsReady && Amb.Colors() == Expected;
             },
             TimeoutMs);

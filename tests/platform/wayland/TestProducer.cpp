@@ -204,6 +204,13 @@ void TTestProducer::Show(const TTestPicture& Picture)
     pw_thread_loop_unlock(FImpl->Loop);
 }
 
+void TTestProducer::Repaint()
+{
+    pw_thread_loop_lock(FImpl->Loop);
+    FImpl->Pending = true;
+    pw_thread_loop_unlock(FImpl->Loop);
+}
+
 int TTestProducer::FramesSent() const
 {
     pw_thread_loop_lock(FImpl->Loop);

@@ -33,6 +33,9 @@ public:
     std::uint32_t NodeId();
     // Shows Picture (sized as the stream) from the next frame on.
     void Show(const TTestPicture& Picture);
+    // Sends the picture again unchanged, as a compositor repaints (a frame sent while the
+    // consumer's link was still coming up is lost).
+    void Repaint();
     // How many frames went out.
     int FramesSent() const;
     // The highest frame rate the consumer asked for, as negotiated (0/0 before a format).

@@ -11,7 +11,9 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +109,20 @@ int WaitPid(pid_t Pid, int TimeoutMs)
             return -2;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+// True once a server listens on the Unix socket at Path (the file appears before it listens).
+bool Listening(const std::string& Path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, Path.c_str(), sizeof(addr.sun_path) - 1);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
@@ -229,7 +245,7 @@ TPrivateBus::TPrivateBus(const std::string& Folder)
     FDaemon = TRigProcess::Start({"dbus-daemon", "--config-file=" + config, "--nofork"}, {},
                                  Folder + "/bus.log");
     FAddress = "unix:path=" + Folder + "/bus";
-    if (!WaitFor([&] { return std::filesystem::exists(Folder + "/bus"); }, 5000))
+    if (!WaitFor([&] { return Listening(Folder + "/bus"); }, 5000))
         throw std::runtime_error("the private bus did not start");
 }
 
@@ -270,7 +286,7 @@ context.objects = [
     ::setenv("PIPEWIRE_RUNTIME_DIR", Folder.c_str(), 1);
     FDaemon = TRigProcess::Start({"pipewire", "-c", Folder + "/pipewire.conf"}, Env(),
                                  Folder + "/pipewire.log");
-    if (!WaitFor([&] { return std::filesystem::exists(SocketPath()); }, 5000))
+    if (!WaitFor([&] { return Listening(SocketPath()); }, 5000))
         throw std::runtime_error("the private PipeWire did not start");
     FSessionManager = TRigProcess::Start({"wireplumber"}, Env(), Folder + "/wireplumber.log");
 }
