@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <spa/buffer/buffer.h>
 #include <spa/param/video/raw.h>
 
 #include "platform/wayland/PipeWireStream.h"
@@ -80,14 +81,23 @@ protected:
 
 } // namespace
 
-// Every offered pixel order lands blue, green, red in the reduced image, whatever its size.
+// Every offered pixel order lands blue, green, red in the reduced image, in either kind of buffer
+// memory.
 TEST_F(PipeWireStreamTest, ReducesEveryPixelOrder)
 {
+    static_assert(SPA_DATA_MemFd == 2, "the producer's default");
     const TRgb red{220, 10, 20}, green{15, 200, 30}, blue{5, 25, 190}, white{240, 240, 240};
-    for (const std::uint32_t format : {SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
-                                       SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA}) {
-        SCOPED_TRACE(format);
-        TTestProducer screen(64, 40, format);
+    const struct {
+        std::uint32_t Format;
+        std::uint32_t DataType;
+    } cases[] = {{SPA_VIDEO_FORMAT_BGRx, SPA_DATA_MemFd},
+                 {SPA_VIDEO_FORMAT_BGRA, SPA_DATA_MemFd},
+                 {SPA_VIDEO_FORMAT_RGBx, SPA_DATA_MemFd},
+                 {SPA_VIDEO_FORMAT_RGBA, SPA_DATA_MemFd},
+                 {SPA_VIDEO_FORMAT_BGRx, SPA_DATA_MemPtr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Format) + " in data type " + std::to_string(c.DataType));
+        TTestProducer screen(64, 40, c.Format, c.DataType);
         screen.Show(Quadrants(64, 40, red, green, blue, white));
         auto stream = Consume(screen.NodeId());
         ASSERT_TRUE(stream);

@@ -27,6 +27,7 @@ struct TTestProducer::TImpl {
     std::int32_t Width;
     std::int32_t Height;
     std::uint32_t Format;
+    std::uint32_t DataType;
     pw_thread_loop* Loop = nullptr;
     pw_context* Context = nullptr;
     pw_core* Core = nullptr;
@@ -56,7 +57,7 @@ struct TTestProducer::TImpl {
             SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
             SPA_PARAM_BUFFERS_size, SPA_POD_Int(stride * self->Height), SPA_PARAM_BUFFERS_stride,
             SPA_POD_Int(stride), SPA_PARAM_BUFFERS_dataType,
-            SPA_POD_CHOICE_FLAGS_Int(1 << SPA_DATA_MemFd)))};
+            SPA_POD_CHOICE_FLAGS_Int(1 << self->DataType)))};
         pw_stream_update_params(self->Stream, params, 1);
     }
 
@@ -122,7 +123,8 @@ const pw_stream_events PRODUCER_EVENTS = [] {
 
 } // namespace
 
-TTestProducer::TTestProducer(std::int32_t Width, std::int32_t Height, std::uint32_t SpaFormat)
+TTestProducer::TTestProducer(std::int32_t Width, std::int32_t Height, std::uint32_t SpaFormat,
+                             std::uint32_t DataType)
     : FImpl(std::make_unique<TImpl>())
 {
     pw_init(nullptr, nullptr);
@@ -130,6 +132,7 @@ TTestProducer::TTestProducer(std::int32_t Width, std::int32_t Height, std::uint3
     s.Width = Width;
     s.Height = Height;
     s.Format = SpaFormat;
+    s.DataType = DataType;
     s.Loop = pw_thread_loop_new("fake-screen", nullptr);
     s.Context = pw_context_new(pw_thread_loop_get_loop(s.Loop), nullptr, 0);
     pw_thread_loop_lock(s.Loop);

@@ -24,7 +24,9 @@ struct TTestPicture {
 // PIPEWIRE_RUNTIME_DIR.
 class TTestProducer {
 public:
-    TTestProducer(std::int32_t Width, std::int32_t Height, std::uint32_t SpaFormat);
+    // DataType is the SPA data type its buffers offer (memory fd by default).
+    TTestProducer(std::int32_t Width, std::int32_t Height, std::uint32_t SpaFormat,
+                  std::uint32_t DataType = 2 /* SPA_DATA_MemFd */);
     ~TTestProducer();
     TTestProducer(const TTestProducer&) = delete;
     TTestProducer& operator=(const TTestProducer&) = delete;
