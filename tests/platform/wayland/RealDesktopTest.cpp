@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,4 +90,57 @@ TEST(RealDesktop, ShowsTheWallpaperSidesAndASecondStartReusesTheToken)
     // The token held: never forgotten, never a picker; the portal hands out a fresh one.
     EXPECT_EQ(std::count(second.Tokens.begin(), second.Tokens.end(), std::string()), 0);
     EXPECT_EQ(std::count(second.States.begin(), second.States.end(), TGrabState::gsAsking), 0);
+}
+
+// The screen-cast backend restarts (as with the compositor's): the stream ends, the strip keeps
+// its colours, and a later tick reopens the session with the token, without asking.
+TEST(RealDesktop, ReopensWithTheTokenAfterTheBackendRestarts)
+{
+    if (const std::string missing = TWaylandDesktop::Missing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    EnsureQtApplication();
+    TRigFolder folder;
+    const TTestPicture picture = SidesPicture(OUTPUT_W, OUTPUT_H, 0, OUTPUT_H);
+    ASSERT_TRUE(SavePng(picture, folder / "wallpaper.png"));
+    const std::vector<TColor> expected = StripFor(picture);
+    TWaylandDesktop desktop(folder.Path(), folder / "wallpaper.png", OUTPUT_W, OUTPUT_H);
+
+    std::vector<std::string> tokens;
+    std::vector<TGrabState> states;
+    TPortalGrabberOptions options;
+    options.BusAddress = desktop.BusAddress();
+    options.TokenChanged = [&](const std::string& T) { tokens.push_back(T); };
+    options.StateChanged = [&](TGrabState S) { states.push_back(S); };
+    options.ReopenDelayMs = 200;
+    TPortalScreenGrabber grabber(options);
+    const TAmbientConfig config;
+    TAmbientLight amb(3, 4, 3, 4, config);
+    const std::vector<TMonitorRect> monitors = {{0, 0, OUTPUT_W, OUTPUT_H}};
+    auto tickUntil = [&](const std::function<bool()>& Done) {
+        auto repaint = std::chrono::steady_clock::now();
+        return WaitFor(
+            [&] {
+                amb.CaptureScreenColors(0, monitors, grabber);
+                if (grabber.State() != TGrabState::gsReady &&
+                    std::chrono::steady_clock::now() - repaint > std::chrono::milliseconds(500)) {
+                    desktop.Repaint();
+                    repaint = std::chrono::steady_clock::now();
+                }
+                return Done();
+            },
+            15000);
+    };
+    ASSERT_TRUE(tickUntil([&] { return amb.Colors() == expected; })) << desktop.LogTails();
+    states.clear();
+
+    desktop.RestartBackend();
+    ASSERT_TRUE(tickUntil([&] {
+        return grabber.Reopens() == 1 && grabber.State() == TGrabState::gsReady;
+    })) << grabber.LastError()
+        << "\n"
+        << desktop.LogTails();
+    EXPECT_EQ(amb.Colors(), expected);
+    EXPECT_EQ(std::count(tokens.begin(), tokens.end(), std::string()), 0);
+    EXPECT_EQ(std::count(states.begin(), states.end(), TGrabState::gsAsking), 0);
+    EXPECT_FALSE(grabber.LastError().empty()); // the break was seen
 }

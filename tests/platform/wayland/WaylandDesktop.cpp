@@ -89,21 +89,34 @@ TWaylandDesktop::TWaylandDesktop(const std::string& Folder, const std::string& P
     FEnv["SWAYSOCK"] = FIpcSocket;
 
     WriteFile(Folder + "/xdpw.conf", "[screencast]\nchooser_type=none\noutput_name=HEADLESS-1\n");
-    auto backendEnv = FEnv;
-    backendEnv["LD_PRELOAD"] = HALOVANE_SCREENCOPY_SHIM;
-    FBackend = TRigProcess::Start({BACKEND, "-c", Folder + "/xdpw.conf", "-l", "INFO"}, backendEnv,
-                                  Folder + "/xdpw.log");
     FPermissionStore = TRigProcess::Start({PERMISSION_STORE}, FEnv, Folder + "/permissions.log");
-    if (!WaitFor(
-            [&] { return NameOnBus(FBus.Address(), "org.freedesktop.impl.portal.desktop.wlr"); },
-            10000))
-        throw std::runtime_error("the screen-cast backend did not start (see " + Folder +
-                                 "/xdpw.log)");
+    StartBackend();
     FPortal = TRigProcess::Start({PORTAL, "-v"}, FEnv, Folder + "/portal.log");
     if (!WaitFor([&] { return NameOnBus(FBus.Address(), "org.freedesktop.portal.Desktop"); },
                  10000))
         throw std::runtime_error("the desktop portal did not start (see " + Folder +
                                  "/portal.log)");
+}
+
+void TWaylandDesktop::StartBackend()
+{
+    auto env = FEnv;
+    env["LD_PRELOAD"] = HALOVANE_SCREENCOPY_SHIM;
+    FBackend = TRigProcess::Start({BACKEND, "-c", FFolder + "/xdpw.conf", "-l", "INFO"}, env,
+                                  FFolder + "/xdpw.log");
+    if (!WaitFor(
+            [&] { return NameOnBus(FBus.Address(), "org.freedesktop.impl.portal.desktop.wlr"); },
+            10000))
+        throw std::runtime_error("the screen-cast backend did not start (see " + FFolder +
+                                 "/xdpw.log)");
+}
+
+void TWaylandDesktop::RestartBackend()
+{
+    FBackend.Stop();
+    WaitFor([&] { return !NameOnBus(FBus.Address(), "org.freedesktop.impl.portal.desktop.wlr"); },
+            5000);
+    StartBackend();
 }
 
 TWaylandDesktop::~TWaylandDesktop()

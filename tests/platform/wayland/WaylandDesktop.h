@@ -30,6 +30,8 @@ public:
     // Makes the compositor paint the output again without changing it (a still headless output
     // sends a frame only when painted).
     void Repaint();
+    // Stops the screen-cast backend (its streams end) and starts it again.
+    void RestartBackend();
     // The process ids of the compositor, PipeWire's daemon and the two portal processes (for
     // measurements).
     std::map<std::string, pid_t> Pids() const;
@@ -37,6 +39,8 @@ public:
     std::string LogTails() const;
 
 private:
+    void StartBackend();
+
     std::string FFolder;
     TPrivateBus FBus;
     TPrivatePipeWire FPipeWire;
