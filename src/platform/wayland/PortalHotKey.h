@@ -30,6 +30,7 @@ struct TPortalHotKeyOptions {
 // Register is hkrUnsupported and UnsupportedReason says why. UI thread only.
 class TPortalHotKey final : public IHotKeyBackend {
 public:
+    // Asks nothing yet: the first Register does.
     explicit TPortalHotKey(TPortalHotKeyOptions Options = {});
     TPortalHotKey(const TPortalHotKey&) = delete;
     TPortalHotKey& operator=(const TPortalHotKey&) = delete;
@@ -39,9 +40,11 @@ public:
     // hkrOk when the desktop offers global shortcuts and the binding went out; hkrUnsupported
     // when it offers none or the code names no usable key.
     THotKeyResult Register(std::uint16_t Code) override;
+    // Closes the session; presses not yet dispatched are dropped.
     void Unregister() override;
     // An event counter that becomes readable when presses wait.
     int EventHandle() const override;
+    // The presses counted since the last call (0 when none).
     int DispatchEvents() override;
 
     // True once the desktop was found to offer global shortcuts (false before the first

@@ -32,6 +32,7 @@ struct TPortalGrabberOptions {
 // later Grab with the token. Runs on the UI thread and needs its Qt event loop.
 class TPortalScreenGrabber final : public IScreenGrabber {
 public:
+    // Asks nothing yet: the first Grab does.
     explicit TPortalScreenGrabber(TPortalGrabberOptions Options);
     TPortalScreenGrabber(const TPortalScreenGrabber&) = delete;
     TPortalScreenGrabber& operator=(const TPortalScreenGrabber&) = delete;
@@ -44,6 +45,8 @@ public:
     bool Grab(const TMonitorRect& Monitor, TReducedImage& Image) override;
     // False once the desktop turned out to have no screen-cast portal.
     bool Available() const override;
+    // gsIdle until the first Grab, gsAsking while the picker is open, gsStarting until the first
+    // picture and while a broken stream is reopened, then gsReady.
     TGrabState State() const override;
     // The shared monitor as the portal placed it (the frame's size when the portal gave none);
     // empty before the first grant.
