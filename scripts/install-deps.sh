@@ -21,6 +21,7 @@ TEST_PKGS=(
   pulseaudio pulseaudio-utils sox python3 openssl iproute2 procps ola
   desktop-file-utils appstream strace
   avahi-daemon avahi-utils dbus-daemon
+  sway swaybg grim xdg-desktop-portal xdg-desktop-portal-wlr pipewire-bin wireplumber dbus-bin libpipewire-0.3-dev qt6-wayland
 )
 
 missing=()

@@ -28,6 +28,19 @@ struct TReducedImage {
     }
 };
 
+// Where a grabber stands, for the window to say what is happening. Backends that grab on
+// demand are always gsReady (or gsUnavailable); those that must ask the desktop pass through
+// the others.
+enum class TGrabState : std::uint8_t {
+    gsReady = 0,       // frames can be grabbed
+    gsUnavailable = 1, // this session offers no screen capture
+    gsIdle = 2,        // nothing asked yet: the first Grab asks the desktop
+    gsAsking = 3,      // the desktop's picker is open: the user chooses what to share
+    gsStarting = 4,    // granted or reopening: waiting for the first picture
+    gsCancelled = 5,   // the user closed the picker; Retry asks again
+    gsFailed = 6,      // the desktop refused; Retry asks again
+};
+
 // Port to the platform's screen grab. The engine sizes the image once (a quarter of the
 // first monitor's width and height); the backend fills it with the monitor's picture
 // reduced to exactly that size.
@@ -38,6 +51,16 @@ public:
     virtual bool Grab(const TMonitorRect& Monitor, TReducedImage& Image) = 0;
     // True when this backend can grab at all (false for the do-nothing backend).
     virtual bool Available() const = 0;
+    // Where the backend stands; backends that grab on demand need not override it.
+    virtual TGrabState State() const
+    {
+        return Available() ? TGrabState::gsReady : TGrabState::gsUnavailable;
+    }
+    // The monitors this backend grabs, in list order; empty when the toolkit's list applies.
+    virtual std::vector<TMonitorRect> Monitors() const { return {}; }
+    // Asks the desktop again after the user cancelled or the desktop refused (the screen
+    // section was entered anew); nothing for backends that never ask.
+    virtual void Retry() {}
 };
 
 // Screen grab for sessions without a reachable display: never grabs anything, so the program
