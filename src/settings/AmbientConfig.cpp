@@ -58,6 +58,19 @@ void WriteColor(TIniFile& ini, const char* section, const std::string& key, TCol
 }
 
 // "fast" or "exact" in any case; anything else keeps Current.
+// A restore token as the desktop hands it out; anything else (a hand-edited line, a
+// token that would not survive the file) reads as none, so the user is asked again.
+std::string PlainToken(std::string Token)
+{
+    constexpr std::size_t kMaxToken = 256;
+    const bool plain =
+        Token.size() <= kMaxToken && std::all_of(Token.begin(), Token.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '-' || c == '_' || c == '.' || c == ':';
+        });
+    return plain ? Token : std::string();
+}
+
 TCaptureQuality ReadCaptureQuality(const TIniFile& ini, TCaptureQuality Current)
 {
     const std::string text = ToLowerAscii(ini.ReadString(kDisplay, "CaptureQuality", ""));
@@ -95,6 +108,7 @@ void TAmbientConfig::ResetDefaults()
     SolidColorBrightness = 60;
     SyncMode = 1;
     CaptureQuality = TCaptureQuality::cqFast;
+    ScreenCastToken.clear();
     DefaultScreen = 0;
     VisualizerMode = 0;
     SectionIndex = 1;
@@ -150,6 +164,7 @@ void TAmbientConfig::LoadFrom(const TIniFile& AIni)
         std::clamp(AIni.ReadInteger(kDisplay, "SyncMode", SyncMode), kSyncModeMin, kSyncModeMax);
     DefaultScreen = AIni.ReadInteger(kDisplay, "DefaultScreen", DefaultScreen);
     CaptureQuality = ReadCaptureQuality(AIni, CaptureQuality);
+    ScreenCastToken = PlainToken(AIni.ReadString(kDisplay, "ScreenCastToken", ScreenCastToken));
     Saturation = AIni.ReadFloat(kDisplay, "Saturation", Saturation);
     Brightness = AIni.ReadFloat(kDisplay, "Brightness", Brightness);
     SolidColorBrightness =
@@ -212,6 +227,7 @@ void TAmbientConfig::SaveTo(TIniFile& AIni) const
     AIni.WriteInteger(kDisplay, "DefaultScreen", DefaultScreen);
     AIni.WriteString(kDisplay, "CaptureQuality",
                      CaptureQuality == TCaptureQuality::cqExact ? "exact" : "fast");
+    AIni.WriteString(kDisplay, "ScreenCastToken", PlainToken(ScreenCastToken));
     AIni.WriteFloat(kDisplay, "Saturation", Saturation);
     AIni.WriteFloat(kDisplay, "Brightness", Brightness);
     AIni.WriteInteger(kDisplay, "SolidColorBrightness", SolidColorBrightness);

@@ -56,6 +56,9 @@ public:
     std::int32_t SolidColorBrightness = 60;
     std::int32_t SyncMode = 1;
     TCaptureQuality CaptureQuality = TCaptureQuality::cqFast;
+    // The desktop's restore token for screen sharing, so the user chooses the screen once;
+    // empty: ask. Only a plain token is kept (letters, digits and "-_.:", at most 256).
+    std::string ScreenCastToken;
     std::int32_t DefaultScreen = 0;
     std::int32_t VisualizerMode = 0;
     std::int32_t SectionIndex = 1;

@@ -81,6 +81,7 @@ TEST_F(AmbientConfigTest, FirstStartWritesEveryKeyWithItsDefault)
                                  "SyncMode=1\n"
                                  "DefaultScreen=0\n"
                                  "CaptureQuality=fast\n"
+                                 "ScreenCastToken=\n"
                                  "Saturation=1\n"
                                  "Brightness=1\n"
                                  "SolidColorBrightness=60\n"
@@ -235,6 +236,37 @@ TEST_F(AmbientConfigTest, LoadAppliesClampsRangesAndNumberRules)
         config.Load();
         EXPECT_EQ(c.field(config), c.expected);
     }
+}
+
+TEST_F(AmbientConfigTest, OnlyAPlainScreenCastTokenIsKept)
+{
+    struct Case {
+        std::string stored;
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {"3f1c2a9e-7b44-4d0a-9c1e-5a6b7c8d9e0f", "3f1c2a9e-7b44-4d0a-9c1e-5a6b7c8d9e0f"},
+        {"token_1.2:x", "token_1.2:x"},
+        {"", ""},
+        {"has space", ""},
+        {"semi;colon", ""},
+        {std::string(257, 'a'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteFileText(FAppData.ConfigFile(), "[Display]\nScreenCastToken=" + c.stored + "\n");
+        TAmbientConfig config;
+        config.Load();
+        EXPECT_EQ(config.ScreenCastToken, c.read);
+    }
+    // A token set in memory goes through the file and back unchanged.
+    TAmbientConfig config;
+    config.Load();
+    config.ScreenCastToken = "a-b_c";
+    config.Save();
+    TAmbientConfig again;
+    again.Load();
+    EXPECT_EQ(again.ScreenCastToken, "a-b_c");
 }
 
 TEST_F(AmbientConfigTest, FileWithoutHotkeySectionLeavesTheHotKeyOff)
