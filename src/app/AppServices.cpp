@@ -55,21 +55,17 @@ void ShowPlainNotice(const QString& Text)
     ShowNonModalNotice(ApplicationTitle(), Text);
 }
 
-TMainFormServices MakeServices(TAmbientConfig& Config)
+TLightSessionPorts MakeSessionPorts(TAmbientConfig& Config)
 {
-    TMainFormServices Services(Config);
+    TLightSessionPorts Ports;
     const TDisplaySession Session = DetectDisplaySession();
     if (!ScreenCaptureAvailable(Session))
         std::fprintf(stderr, "halovane: %s\n", DescribeDisplaySession(Session));
-    Services.Grabber = CreateScreenGrabber({}, Config.CaptureQuality);
-    Services.AudioBackend = std::make_unique<TPulseAudioBackend>();
-    Services.PictureLoader = std::make_unique<TQtPictureLoader>();
-    Services.HotKey = MakeHotKey();
-    Services.ReportAudioFailure = ShowPlainNotice;
-    Services.ShowNotice = ShowPlainNotice;
-    Services.Setup = MakeSetup();
-    Services.MakeWledInfo = [] { return std::make_unique<TWledInfoHttp>(); };
-    Services.MakeOutput = [&Config](TCommUDP* Comm, std::uint16_t DevicePort) {
+    Ports.Grabber = CreateScreenGrabber({}, Config.CaptureQuality);
+    Ports.AudioBackend = std::make_unique<TPulseAudioBackend>();
+    Ports.PictureLoader = std::make_unique<TQtPictureLoader>();
+    Ports.MakeWledInfo = [] { return std::make_unique<TWledInfoHttp>(); };
+    Ports.MakeOutput = [&Config](TCommUDP* Comm, std::uint16_t DevicePort) {
         // The E1.31 source id is made once and kept in config.ini.
         if (OutputProtocolByName(Config.OutputProtocol) == TOutputProtocol::opE131 &&
             EnsureOutputCid(Config)) {
@@ -81,5 +77,16 @@ TMainFormServices MakeServices(TAmbientConfig& Config)
         }
         return MakeLedOutput(Config, Comm, DevicePort, std::cerr);
     };
+    return Ports;
+}
+
+TMainFormServices MakeServices(TAmbientConfig& Config)
+{
+    TMainFormServices Services(Config,
+                               std::make_unique<TLightSession>(Config, MakeSessionPorts(Config)));
+    Services.HotKey = MakeHotKey();
+    Services.ReportAudioFailure = ShowPlainNotice;
+    Services.ShowNotice = ShowPlainNotice;
+    Services.Setup = MakeSetup();
     return Services;
 }

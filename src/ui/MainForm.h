@@ -11,20 +11,21 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "ports/AudioBackend.h"
 #include "audio/AudioSpectrum.h"
 #include "devicelink/Protocol.h"
+#include "ports/AudioBackend.h"
 #include "ports/AutoRun.h"
 #include "ports/FirewallRepair.h"
+#include "ports/HotKey.h"
+#include "ports/LedOutput.h"
 #include "ports/PictureLoader.h"
 #include "ports/ScreenGrabber.h"
-#include "ports/LedOutput.h"
 #include "ports/WledInfo.h"
+#include "session/DeviceStatus.h"
+#include "session/LightSession.h"
 #include "settings/Color.h"
-#include "ui/DeviceStatus.h"
 #include "ui/SlideAnimation.h"
 #include "ui/UpdateProgressView.h"
-#include "ports/HotKey.h"
 
 class QAction;
 class QComboBox;
@@ -56,14 +57,11 @@ inline constexpr int PANEL_WIDTH = 650; // one section column
 inline constexpr int PANEL_LEFT = 260;  // Left of the body that shows section 1
 inline constexpr int BODY_TOP = 55;     // top of the body
 inline constexpr int BODY_HEIGHT = 455; // height of the body
-inline constexpr int SECTION_COUNT = 5;
 inline constexpr int EFFECT_COUNT = 8;
 inline constexpr int MUSIC_MODE_COUNT = 8;
 inline constexpr int COLOR_COMBO_COUNT = 24;
 inline constexpr int FIXED_COLOR_BUTTONS = 21;
 inline constexpr int USER_COLOR_BUTTONS = 5;
-// The main endpoint's local port: the controllers' port plus one.
-inline constexpr std::uint16_t MAIN_UDP_PORT = ESP32_UDP_PORT + 1;
 
 // What the window asks the user through modal dialogs; tests replace them.
 struct TMainFormDialogs {
@@ -97,28 +95,21 @@ struct TMainFormSetup {
 
 // --- end of setup dialogs and software update ---
 
-// What the window needs from outside: the settings object and the platform's adapters.
+// What the window needs from outside: the settings object, the light session it shows and
+// the platform's adapters.
 struct TMainFormServices {
     // Everything else starts empty: the defaults named beside each member.
-    explicit TMainFormServices(TAmbientConfig& AConfig) : Config(AConfig) {}
+    TMainFormServices(TAmbientConfig& AConfig, std::unique_ptr<TLightSession> ASession)
+        : Config(AConfig), Session(std::move(ASession))
+    {
+    }
 
     TAmbientConfig& Config;
-    std::unique_ptr<IScreenGrabber> Grabber;       // null: nothing is captured
-    std::unique_ptr<IAudioBackend> AudioBackend;   // null: no audio
-    std::unique_ptr<IPictureLoader> PictureLoader; // null: the QImage loader
-    TMainFormDialogs Dialogs;                      // empty members: the toolkit's dialogs
+    std::unique_ptr<TLightSession> Session; // made from the same settings object
+    TMainFormDialogs Dialogs;               // empty members: the toolkit's dialogs
     // The monitors in the order of the monitor list, in device pixels; empty function: the
     // toolkit's screen list.
     std::function<std::vector<TMonitorRect>()> Monitors;
-    // Local port of the main endpoint (0: any free port) and the controllers' port.
-    std::uint16_t CommPort = MAIN_UDP_PORT;
-    std::uint16_t DevicePort = ESP32_UDP_PORT;
-    // Makes where the frames go, given the endpoint (may be null) and the controllers' port;
-    // empty: the native protocol through the endpoint.
-    std::function<std::unique_ptr<ILedOutput>(TCommUDP* Comm, std::uint16_t DevicePort)> MakeOutput;
-    // Makes the reader of a WLED controller's information page for the status area (empty:
-    // WLED controllers never answer).
-    std::function<std::unique_ptr<IWledInfoSource>()> MakeWledInfo;
     // Told once when the audio capture could not be started (empty: nothing is shown).
     std::function<void(const QString& Text)> ReportAudioFailure;
     // The global hot key (null: no hot key at all, nothing is registered or reported).
@@ -229,10 +220,10 @@ public:
     // --- what the window owns ---
 
     TAmbientConfig& Config() const noexcept { return FConfig; }
-    TFrameLoop* FrameLoop() const noexcept { return FLoop.get(); }
-    TAmbientLight* Amb() const noexcept { return FAmb.get(); }
-    TCommUDP* Comm() const noexcept { return FComm.get(); }
-    TAudioAnalyzer* Analyzer() const noexcept { return FAnalyzer.get(); }
+    TLightSession& Session() const noexcept { return *FSession; }
+    TFrameLoop* FrameLoop() const noexcept { return &FSession->Loop(); }
+    TAmbientLight* Amb() const noexcept { return &FSession->Strip(); }
+    TCommUDP* Comm() const noexcept { return FSession->Endpoint(); }
     TVisualizer* Visualizer() const noexcept { return FVisualizer.get(); }
     QTimer& Timer1() noexcept { return FTimer1; }
     const TSlideAnimation& Slide() const noexcept { return FSlide; }
@@ -304,8 +295,7 @@ private:
     void BuildSection4();
     void BuildSection5();
     void BuildLanguageMenu();
-    void CreateEngine();
-    void CreateUdp();
+    void StartSession();
     void BuildTrayIcon();
     void RefreshTrayCaptions();
     void HotKeyEventsReady();
@@ -313,12 +303,6 @@ private:
     void SaveConfig();
     void SetTimerInterval(std::uint32_t Milliseconds);
     void ApplyDeviceStatus(const TDeviceStatusView& View);
-    // The loop's status view, or for a streaming output what that output can tell.
-    TDeviceStatusView OutputStatusView(const TDeviceStatusView& View);
-    // Starts asking the WLED controller for its status when the output is WLED.
-    void StartWledWatcher();
-    // After a bind: the output the settings now choose, and a streaming controller's layout.
-    void RebuildOutput();
     TMonitorChoice CurrentMonitorChoice() const;
     std::vector<TMonitorRect> MonitorRects() const;
     void RefreshSyncModeLabel();
@@ -335,26 +319,13 @@ private:
     TAmbientConfig& FConfig;
     TMainFormDialogs FDialogs;
     std::function<std::vector<TMonitorRect>()> FMonitors;
-    std::uint16_t FCommPort;
-    std::uint16_t FDevicePort;
-    std::unique_ptr<IAudioBackend> FAudioBackend; // handed to the analyser at creation
     std::function<void(const QString&)> FReportAudioFailure;
     std::function<void(const QString&)> FShowNotice;
     std::unique_ptr<IHotKeyBackend> FHotKey;
     std::unique_ptr<QSocketNotifier> FHotKeyNotifier; // goes before the backend
 
-    // Engine objects, freed in the order endpoint, strip model, analyser, visualiser.
-    std::unique_ptr<IScreenGrabber> FGrabber;
-    std::unique_ptr<IPictureLoader> FPictureLoader;
+    std::unique_ptr<TLightSession> FSession; // stopped first when the window goes
     std::unique_ptr<TVisualizer> FVisualizer;
-    std::unique_ptr<TAudioAnalyzer> FAnalyzer;
-    std::unique_ptr<TAmbientLight> FAmb;
-    std::function<std::unique_ptr<ILedOutput>(TCommUDP*, std::uint16_t)> FMakeOutput;
-    std::unique_ptr<TSwitchableOutput> FOutput; // outlives the loop that sends through it
-    std::function<std::unique_ptr<IWledInfoSource>()> FMakeWledInfo;
-    std::unique_ptr<TWledStatusWatcher> FWledWatcher; // WLED output only
-    std::unique_ptr<TFrameLoop> FLoop;
-    std::unique_ptr<TCommUDP> FComm;
 
     QTimer FTimer1;
     QTimer FMoveTimer;

@@ -6,11 +6,11 @@
 
 #include "engine/PicturePalette.h"
 #include "i18n/Language.h"
+#include "session/FrameLoop.h"
 #include "settings/AmbientConfig.h"
 #include "settings/AppConstants.h"
 #include "settings/ImageEdgeColors.h"
 #include "ui/DpiUtils.h"
-#include "ui/FrameLoop.h"
 #include "ui/MainForm.h"
 #include "ui/StyledButton.h"
 
@@ -91,7 +91,7 @@ void TfrmMain::btnColorComboClick(QObject* Sender)
     if (!Button || FConfig.SectionIndex < 0 || FConfig.SectionIndex > 6)
         return;
     const int Index = Button->Tag();
-    FLoop->Amb_SetColorCombo(Index);
+    FSession->Loop().ApplyColorScheme(Index);
     FConfig.SectionSubIndex[static_cast<std::size_t>(FConfig.SectionIndex)] = Index;
     FConfig.SectionSubIndex[4] = Index;
     UpdateColorComboCaption(-1);
@@ -114,21 +114,14 @@ void TfrmMain::SetbtnColorComboCustColor()
 
 void TfrmMain::btnOpenImageClick()
 {
-    const QString Path = FDialogs.PickImageFile(this, ImageFilter(FPictureLoader->Extensions()));
+    const QString Path = FDialogs.PickImageFile(this, ImageFilter(FSession->PictureExtensions()));
     if (!Path.isEmpty())
         LoadImageScheme(Path);
 }
 
 bool TfrmMain::LoadImageScheme(const QString& Path)
 {
-    std::optional<TImageEdgeColors> Scheme;
-    try {
-        Scheme = CaptureImageColors(Path.toStdString(), *FPictureLoader);
-        if (Scheme)
-            Scheme->AverageColor = GetAverageEdgeColor(*Scheme);
-    } catch (const std::exception&) {
-        Scheme.reset();
-    }
+    const std::optional<TImageEdgeColors> Scheme = FSession->ReadImageScheme(Path.toStdString());
     if (!Scheme) {
         // The stored scheme stays as it was; only the user is told.
         FDialogs.ShowMessage(this, PictureUnreadableText());
@@ -164,7 +157,7 @@ void TfrmMain::btnCustColor1Click(QObject* Sender)
     TStyledButton* Button = StyledSender(Sender);
     if (!Button || FConfig.SectionIndex < 0 || FConfig.SectionIndex > 6)
         return;
-    FLoop->Amb_SetColor(Button->StateStyle(TButtonState::bsNormal).FillColor);
+    FSession->Loop().ApplySolidColor(Button->StateStyle(TButtonState::bsNormal).FillColor);
     FConfig.SectionSubIndex[static_cast<std::size_t>(FConfig.SectionIndex)] = Button->Tag();
     if (Button->Tag() <= FIXED_COLOR_BUTTONS)
         FocusChoice(QStringLiteral("btnCustColor"), FIXED_COLOR_BUTTONS, Button->Tag());
@@ -188,5 +181,5 @@ void TfrmMain::btnCustColorEx1MouseDown(QObject* Sender, Qt::MouseButton MouseBu
     FConfig.CustColors[static_cast<std::size_t>(Slot)] = *Chosen;
     SaveConfig();
     StyleColorButton(*Button, *Chosen);
-    FLoop->Amb_SetColor(*Chosen);
+    FSession->Loop().ApplySolidColor(*Chosen);
 }

@@ -12,7 +12,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "ui/FrameLoop.h"
+#include "session/FrameLoop.h"
 #include "ui/QtColor.h"
 
 namespace {
@@ -118,11 +118,7 @@ void TfrmMain::ShowBindingFrom()
         show();
     }
     // The heartbeat now looks for the newly bound controller by its ID until it answers.
-    if (Bound) {
-        RebuildOutput();
-        FLoop->DeviceBound();
-    }
-    FLoop->ShowDeviceStatus();
+    FSession->BindingClosed(Bound);
 }
 
 void TfrmMain::actConfigExecute()
@@ -154,6 +150,5 @@ void TfrmMain::ShowConfigFrom()
         OnHotkeyChanged();
     else
         RegisterHotkeyFromConfig();
-    if (FComm && FLoop->DeviceStatus() != TDeviceStatus::dsOffline)
-        FLoop->SendSetConfigPacket();
+    FSession->SettingsChanged();
 }

@@ -5,9 +5,9 @@
 #include <QMenu>
 
 #include "i18n/Language.h"
+#include "session/FrameLoop.h"
 #include "settings/AmbientConfig.h"
 #include "settings/AppConstants.h"
-#include "ui/FrameLoop.h"
 #include "ui/MainForm.h"
 #include "ui/StyledButton.h"
 #include "ui/TranslateForm.h"
@@ -71,7 +71,7 @@ void TfrmMain::CheckLanguageItem(int ALang)
 
 void TfrmMain::UpdateLanguageUI()
 {
-    FLoop->ShowDeviceStatus();
+    FSession->Loop().ShowDeviceStatus();
     const int Section = FConfig.SectionIndex;
     if (Section >= 1 && Section <= SECTION_COUNT)
         lblSesionCaption->setText(

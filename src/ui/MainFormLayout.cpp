@@ -3,11 +3,11 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "session/FrameLoop.h"
 #include "ui/ButtonStyles.h"
 #include "ui/ColorFlowBar.h"
 #include "ui/ControlFactory.h"
 #include "ui/DpiUtils.h"
-#include "ui/FrameLoop.h"
 #include "ui/Icons.h"
 #include "ui/MainForm.h"
 #include "ui/QtColor.h"
@@ -126,10 +126,7 @@ void TfrmMain::BuildLeftColumn()
     btnDeviceState->SetStateStyle(TButtonState::bsSelected, {WINDOW_COLOR, STATUS_GREY, 1});
     btnDeviceState->SetFontColor(STATUS_LIGHT_GREY);
     btnDeviceState->setFocusPolicy(Qt::NoFocus);
-    connect(btnDeviceState, &QAbstractButton::clicked, this, [this] {
-        FLoop->btnDeviceStateClick();
-        FLoop->ShowDeviceStatus();
-    });
+    connect(btnDeviceState, &QAbstractButton::clicked, this, [this] { FSession->SwitchLightOn(); });
 
     for (int n = 1; n <= SECTION_COUNT; ++n) {
         auto* Button =
@@ -205,10 +202,7 @@ void TfrmMain::BuildTopButtons()
     QAction* actLanguage = MakeAction("actLanguage", "Language");
     connect(actBindDevice, &QAction::triggered, this, [this] { emit BindDeviceRequested(); });
     connect(actConfig, &QAction::triggered, this, [this] { emit ConfigRequested(); });
-    connect(actShutdown, &QAction::triggered, this, [this] {
-        FLoop->actShutdownExecute();
-        FLoop->ShowDeviceStatus();
-    });
+    connect(actShutdown, &QAction::triggered, this, [this] { FSession->ToggleLight(); });
     connect(actHelp, &QAction::triggered, this, [this] { StyledSpeedButton1Click(); });
     connect(actLanguage, &QAction::triggered, this, [this] { actLanguageExecute(); });
 

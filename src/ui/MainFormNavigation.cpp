@@ -3,10 +3,10 @@
 
 #include "engine/OleClock.h"
 #include "i18n/Language.h"
+#include "session/FrameLoop.h"
 #include "settings/AmbientConfig.h"
 #include "settings/AppConstants.h"
 #include "ui/DpiUtils.h"
-#include "ui/FrameLoop.h"
 #include "ui/MainForm.h"
 #include "ui/Shape.h"
 #include "ui/StyledButton.h"
@@ -92,7 +92,7 @@ void TfrmMain::DoSubSection_BtnSet()
         if (Button) {
             FocusChoice(QStringLiteral("btnSyncMode"), 4, FConfig.SyncMode);
             lblSyncMode->setText(Button->text());
-            FLoop->ApplySectionInterval(1);
+            FSession->Loop().ApplySectionInterval(TSection::scScreen);
         }
         LoadScreens();
         break;
@@ -105,7 +105,7 @@ void TfrmMain::DoSubSection_BtnSet()
         break;
     case 4:
         FocusChoice(QStringLiteral("btnColorCombo"), COLOR_COMBO_COUNT, FConfig.SectionSubIndex[4]);
-        FLoop->Amb_SetColorCombo(FConfig.SectionSubIndex[4]);
+        FSession->Loop().ApplyColorScheme(FConfig.SectionSubIndex[4]);
         break;
     case 5:
         FocusChoice(QStringLiteral("btnCustColor"), FIXED_COLOR_BUTTONS,

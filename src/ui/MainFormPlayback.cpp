@@ -3,10 +3,9 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "audio/AudioAnalyzer.h"
 #include "i18n/Language.h"
+#include "session/FrameLoop.h"
 #include "settings/AmbientConfig.h"
-#include "ui/FrameLoop.h"
 #include "ui/MainForm.h"
 #include "ui/PaintBox.h"
 #include "ui/QtColor.h"
@@ -21,7 +20,7 @@ void TfrmMain::btnSyncMode1Click(QObject* Sender)
         return;
     FConfig.SyncMode = std::clamp(Button->Tag(), 1, 4);
     SaveConfig();
-    FLoop->ApplySectionInterval(1);
+    FSession->Loop().ApplySectionInterval(TSection::scScreen);
     lblSyncMode->setText(Button->text());
     FocusChoice(QStringLiteral("btnSyncMode"), 4, FConfig.SyncMode);
 }
@@ -80,8 +79,8 @@ void TfrmMain::btnNextModeClick()
 
 void TfrmMain::PaintBox1Paint(QPainter& Canvas, const QRect& ClientRect)
 {
-    if (FAnalyzer && FAnalyzer->FInitialized) {
-        FVisualizer->Draw(Canvas, ClientRect, FAnalyzer->GetLevels());
+    if (const std::optional<TAudioSpectrum> Levels = FSession->SpectrumLevels()) {
+        FVisualizer->Draw(Canvas, ClientRect, *Levels);
         return;
     }
     Canvas.fillRect(ClientRect, ToQColor(WINDOW_COLOR));
@@ -93,7 +92,7 @@ void TfrmMain::PaintBox1Paint(QPainter& Canvas, const QRect& ClientRect)
 
 void TfrmMain::SetSection2_Btn()
 {
-    FLoop->ApplySectionInterval(2);
+    FSession->Loop().ApplySectionInterval(TSection::scMusic);
     for (int n = 1; n <= MUSIC_MODE_COUNT; ++n)
         if (auto* Button = Control<TStyledButton>(QStringLiteral("btnMusicEffect%1").arg(n)))
             Button->SetShownDown(n == FConfig.SectionSubIndex[2]);
@@ -111,7 +110,7 @@ void TfrmMain::btnMusicEffect1Click(QObject* Sender)
 
 void TfrmMain::ShowEffect(int Index)
 {
-    FLoop->ApplySectionInterval(3);
+    FSession->Loop().ApplySectionInterval(TSection::scEffects);
     for (int n = 1; n <= EFFECT_COUNT; ++n) {
         auto* Button = Control<TStyledButton>(QStringLiteral("btnEffect%1").arg(n));
         if (!Button)

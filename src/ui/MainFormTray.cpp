@@ -10,8 +10,8 @@
 #include <QSystemTrayIcon>
 
 #include "i18n/Language.h"
+#include "session/FrameLoop.h"
 #include "settings/AmbientConfig.h"
-#include "ui/FrameLoop.h"
 #include "ui/Icons.h"
 #include "ui/MainForm.h"
 #include "ui/Notice.h"
@@ -179,6 +179,5 @@ void TfrmMain::WMHotKey(int Id)
 {
     if (Id != HOTKEY_ID_TOGGLE)
         return;
-    FLoop->actShutdownExecute();
-    FLoop->ShowDeviceStatus();
+    FSession->ToggleLight();
 }

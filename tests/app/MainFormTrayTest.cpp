@@ -19,11 +19,10 @@
 #include <QTimer>
 
 #include "i18n/Language.h"
-#include "ports/AudioBackend.h"
-#include "ports/ScreenGrabber.h"
+#include "session/FrameLoop.h"
+#include "session/LightSession.h"
 #include "settings/AmbientConfig.h"
 #include "settings/ConfigPaths.h"
-#include "ui/FrameLoop.h"
 #include "ui/MainForm.h"
 
 namespace {
@@ -101,12 +100,11 @@ protected:
         }
         FConfig = std::make_unique<TAmbientConfig>();
         FConfig->Load();
-        TMainFormServices S(*FConfig);
-        S.Grabber = std::make_unique<TNullScreenGrabber>();
-        S.AudioBackend = std::make_unique<TNullAudioBackend>();
+        TLightSessionPorts Ports;
+        Ports.CommPort = 0;
+        Ports.DevicePort = 9; // discard: nothing listens there on 127.0.0.1
+        TMainFormServices S(*FConfig, std::make_unique<TLightSession>(*FConfig, std::move(Ports)));
         S.Monitors = [] { return std::vector<TMonitorRect>{{0, 0, 1920, 1080}}; };
-        S.CommPort = 0;
-        S.DevicePort = 9; // discard: nothing listens there on 127.0.0.1
         S.Dialogs.ShowMessage = [this](QWidget*, const QString& Text) { FMessages << Text; };
         S.Dialogs.OpenUrl = [this](const QString& Url) { FUrls << Url; };
         S.ShowNotice = [this](const QString& Text) { FNotices << Text; };

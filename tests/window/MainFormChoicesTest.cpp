@@ -5,10 +5,10 @@
 
 #include "engine/AmbientLight.h"
 #include "i18n/Language.h"
+#include "session/FrameLoop.h"
 #include "settings/AppConstants.h"
 #include "settings/ImageEdgeColors.h"
 #include "ui/ButtonColorSchemes.h"
-#include "ui/FrameLoop.h"
 
 namespace {
 

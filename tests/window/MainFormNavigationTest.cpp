@@ -5,9 +5,9 @@
 
 #include "engine/AmbientLight.h"
 #include "i18n/Language.h"
+#include "session/FrameLoop.h"
 #include "settings/AppConstants.h"
 #include "ui/ButtonColorSchemes.h"
-#include "ui/FrameLoop.h"
 
 namespace {
 

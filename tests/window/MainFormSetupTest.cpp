@@ -18,7 +18,7 @@
 #include "WindowFixture.h"
 #include "devicelink/Protocol.h"
 #include "dialogs/FrmConfig.h"
-#include "ui/FrameLoop.h"
+#include "session/FrameLoop.h"
 
 namespace {
 
@@ -70,10 +70,10 @@ protected:
     void OpenWindow(const std::string& IniLines, TMainFormSetup Setup)
     {
         auto Shared = std::make_shared<TMainFormSetup>(std::move(Setup));
-        FCustomize = [this, Shared](TMainFormServices& S) {
-            S.DevicePort = FController.Port();
-            S.Setup = std::move(*Shared);
+        FCustomizePorts = [this](TLightSessionPorts& Ports) {
+            Ports.DevicePort = FController.Port();
         };
+        FCustomize = [Shared](TMainFormServices& S) { S.Setup = std::move(*Shared); };
         Open(IniLines);
         FForm->Timer1().stop();
         FForm->OnHotkeyChanged = [this] { ++FHotkeyRegistrations; };

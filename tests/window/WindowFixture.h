@@ -13,6 +13,7 @@
 
 #include "devicelink/ProtocolPacket.h"
 #include "ports/ScreenGrabber.h"
+#include "session/LightSession.h"
 #include "settings/AmbientConfig.h"
 #include "settings/Color.h"
 #include "ui/MainForm.h"
@@ -66,7 +67,8 @@ protected:
     int FColorAsks = 0;
     std::vector<QString> FMessages;
     std::vector<QString> FUrls;
-    // Called on the services just before the window is made (extra ports and makers).
+    // Called on the session's ports and on the window's services just before they are used.
+    std::function<void(TLightSessionPorts&)> FCustomizePorts;
     std::function<void(TMainFormServices&)> FCustomize;
 
 private:

@@ -1,4 +1,4 @@
-#include "ui/SolidColor.h"
+#include "session/SolidColor.h"
 
 #include <algorithm>
 

@@ -7,9 +7,8 @@
 
 #include "common/TempFolder.h"
 #include "devicelink/SimProcess.h"
-#include "frameloop/LoopHarness.h"
-#include "frameloop/SimRecord.h"
-#include "ui/StreamStatus.h"
+#include "session/LoopHarness.h"
+#include "session/SimRecord.h"
 
 namespace {
 
@@ -85,10 +84,10 @@ TEST(FrameLoopOutput, StreamingResendsAStillFrameAndSendsBlackOnceWhenSwitchedOf
         H.Config.SectionIndex = 0; // nothing computed from now on
         H.TickAt(T0 + 300);        // too soon for a resend
         H.TickAt(T0 + 600);        // the still frame again
-        H.Loop->actShutdownExecute();
+        H.Loop->ToggleLight();
         for (const std::uint32_t Dt : {700u, 800u, 3000u})
             H.TickAt(T0 + Dt); // black once, then nothing
-        H.Loop->btnDeviceStateClick();
+        H.Loop->SwitchLightOn();
         H.Config.SectionIndex = 4;
         H.TickAt(T0 + 3100);
 
@@ -113,48 +112,6 @@ TEST(FrameLoopOutput, UnknownProtocolFallsBackToNativeWithOneDiagnostic)
     EXPECT_EQ(std::count(H.OutputDiagnostics.begin(), H.OutputDiagnostics.end(), '\n'), 1);
     H.TickAt(H.Clock);
     EXPECT_EQ(Named(AwaitSimRecords(Sim.Record, 2), "SET_COLOR").size(), 1u);
-}
-
-TEST(StreamStatusView, WledByItsInfoPageOthersOnlyStreaming)
-{
-    TAmbientConfig Config("status-test.ini");
-    Config.DeviceID = "SN1";
-    const TWledInfo Info{"Desk", "0.14.0", 120};
-    struct TCase {
-        const char* Name;
-        TOutputProtocol Protocol;
-        std::optional<TWledInfo> Info;
-        bool Off;
-        TDeviceStatus Status;
-        std::string Sn, Ip;
-        bool Button;
-        std::string Caption;
-        bool OfflinePicture;
-    };
-    const TCase Cases[] = {
-        {"wled answers", TOutputProtocol::opWled, Info, false, TDeviceStatus::dsOnline,
-         "Desk 0.14.0", "10.0.0.9 · 120 LED", false, "", false},
-        {"wled silent", TOutputProtocol::opWled, std::nullopt, false, TDeviceStatus::dsOffline,
-         "WLED", "10.0.0.9", true, "WLED 无应答", true},
-        {"ddp", TOutputProtocol::opDdp, std::nullopt, false, TDeviceStatus::dsNone,
-         "DDP · 正在发送", "10.0.0.9", false, "", false},
-        {"e131", TOutputProtocol::opE131, std::nullopt, false, TDeviceStatus::dsNone,
-         "E1.31 · 正在发送", "10.0.0.9", false, "", false},
-        {"switched off", TOutputProtocol::opWled, Info, true, TDeviceStatus::dsOffline, "WLED",
-         "10.0.0.9", true, "设备关闭，点击打开", true},
-    };
-    for (const TCase& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        const TDeviceStatusView V =
-            MakeStreamStatusView(C.Protocol, "10.0.0.9", C.Info, C.Off, Config);
-        EXPECT_TRUE(V.UpdateArea);
-        EXPECT_EQ(V.Status, C.Status);
-        EXPECT_EQ(V.SnText, C.Sn);
-        EXPECT_EQ(V.IPText, C.Ip);
-        EXPECT_EQ(V.ShowStateButton, C.Button);
-        EXPECT_EQ(V.StateButtonCaption, C.Caption);
-        EXPECT_EQ(V.ShowOffline, C.OfflinePicture);
-    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "frameloop/LoopHarness.h"
+#include "session/LoopHarness.h"
 
 #include <sstream>
 #include <stdexcept>
@@ -78,7 +78,7 @@ TLoopHarness::~TLoopHarness()
 void TLoopHarness::TickAt(std::uint32_t Ms)
 {
     Clock = Ms;
-    Loop->Timer1Timer();
+    Loop->Tick();
 }
 
 bool TLoopHarness::AwaitPackets(int Count, std::chrono::milliseconds Limit)

@@ -1,4 +1,4 @@
-#include "ui/DeviceStatus.h"
+#include "session/DeviceStatus.h"
 
 #include "i18n/Language.h"
 #include "settings/AmbientConfig.h"

@@ -11,15 +11,9 @@
 
 #include "devicelink/CommUDP.h"
 #include "engine/AmbientLight.h"
+#include "ports/ScreenGrabber.h"
+#include "session/FrameLoop.h"
 #include "settings/AmbientConfig.h"
-#include "ui/FrameLoop.h"
-
-// A screen grab that never grabs anything.
-class TNoScreenGrab final : public IScreenGrabber {
-public:
-    bool Grab(const TMonitorRect&, TReducedImage&) override { return false; }
-    bool Available() const override { return false; }
-};
 
 // A frame loop with a settings object, a strip model, a test clock and a recorder of
 // everything it reports; optionally with a real endpoint on 127.0.0.1 whose discovery
@@ -70,7 +64,7 @@ public:
     std::function<void()> OnStatus; // runs inside the status report, during the tick
 
 private:
-    TNoScreenGrab FNoGrab;
+    TNullScreenGrabber FNoGrab;
     std::mutex FLock;
     std::condition_variable FWoken;
     int FWakes = 0;

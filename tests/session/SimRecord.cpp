@@ -1,4 +1,4 @@
-#include "frameloop/SimRecord.h"
+#include "session/SimRecord.h"
 
 #include <fstream>
 #include <thread>

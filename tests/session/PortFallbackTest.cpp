@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ui/PortFallback.h"
+#include "session/PortFallback.h"
 
 namespace {
 

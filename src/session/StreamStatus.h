@@ -5,7 +5,7 @@
 
 #include "output/LedOutputFactory.h"
 #include "ports/WledInfo.h"
-#include "ui/DeviceStatus.h"
+#include "session/DeviceStatus.h"
 
 class TAmbientConfig;
 

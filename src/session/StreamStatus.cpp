@@ -1,4 +1,4 @@
-#include "ui/StreamStatus.h"
+#include "session/StreamStatus.h"
 
 #include "i18n/Language.h"
 

@@ -1,4 +1,4 @@
-#include "ui/PacketInbox.h"
+#include "session/PacketInbox.h"
 
 #include <utility>
 

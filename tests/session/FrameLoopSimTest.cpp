@@ -15,8 +15,8 @@
 #include "devicelink/Protocol.h"
 #include "devicelink/SimProcess.h"
 #include "devicelink/SocketHandle.h"
-#include "frameloop/LoopHarness.h"
-#include "frameloop/SimRecord.h"
+#include "session/LoopHarness.h"
+#include "session/SimRecord.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST(FrameLoopHeartbeat, SetConfigAtMostOncePerSecondInShortAndLongForm)
         const std::uint32_t T0 = H.Clock;
         for (const std::uint32_t Dt : {0u, 1000u, 1001u, 2001u, 2002u}) {
             H.TickAt(T0 + Dt);
-            H.Loop->Amb_SetColor(0x202020);
+            H.Loop->ApplySolidColor(0x202020);
         }
         const auto Records = Sim.Await(8);
         std::string Names;
@@ -184,7 +184,7 @@ TEST(FrameLoopShutdown, EveryTickSendsBlackUntilTheStatusButtonIsPressed)
     }));
     const std::size_t N = static_cast<std::size_t>(H.Amb->TotalLEDCount());
 
-    H.Loop->actShutdownExecute();
+    H.Loop->ToggleLight();
     ASSERT_TRUE(H.Loop->ShutdownFlag());
     const std::uint32_t T0 = H.Clock;
     std::uint32_t Dt = 0;
@@ -195,9 +195,9 @@ TEST(FrameLoopShutdown, EveryTickSendsBlackUntilTheStatusButtonIsPressed)
     EXPECT_EQ(H.Views.back().StateButtonCaption, "设备关闭，点击打开");
     EXPECT_EQ(H.Views.back().StateButtonFontSize, STATUS_BUTTON_FONT_OFF);
 
-    H.Loop->btnDeviceStateClick();
+    H.Loop->SwitchLightOn();
     EXPECT_FALSE(H.Loop->ShutdownFlag());
-    H.Loop->btnDeviceStateClick(); // does not switch it off again
+    H.Loop->SwitchLightOn(); // does not switch it off again
     EXPECT_FALSE(H.Loop->ShutdownFlag());
     H.Config.SectionIndex = 5;
     H.TickAt(T0 + 100);
@@ -235,7 +235,7 @@ TEST(FrameLoopSections, WhichTicksSendAFrame)
         H.TickAt(H.Clock + 1); // no second heartbeat within the test
         EffectTicks += C.Section == 3;
         // A marker frame after each tick tells "nothing sent" from "not arrived yet".
-        H.Loop->Amb_SetColor(0x202020);
+        H.Loop->ApplySolidColor(0x202020);
         Expected += C.Sends ? 2 : 1;
         const auto Records = Sim.Await(Expected);
         ASSERT_EQ(Records.size(), Expected);

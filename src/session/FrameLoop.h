@@ -9,11 +9,12 @@
 #include "audio/AudioSpectrum.h"
 #include "devicelink/Protocol.h"
 #include "devicelink/ProtocolPacket.h"
-#include "ports/ScreenGrabber.h"
 #include "ports/LedOutput.h"
+#include "ports/ScreenGrabber.h"
+#include "session/DeviceStatus.h"
+#include "session/PacketInbox.h"
+#include "session/Section.h"
 #include "settings/Color.h"
-#include "ui/DeviceStatus.h"
-#include "ui/PacketInbox.h"
 
 class TAmbientConfig;
 class TAmbientLight;
@@ -94,7 +95,7 @@ public:
     // One timer tick: heartbeat, time-out, status, then the switched-off black frame or the
     // current section's frame. The audio capture is paused in every tick that makes no music
     // frame and resumed by the first one that does.
-    void Timer1Timer();
+    void Tick();
     // Sends discovery (offline) or set-config (otherwise), at most about once a second.
     void SendHeartbeatPacket();
     // Sends the auto-off delay and the indicator to the bound controller now (the heartbeat's
@@ -108,34 +109,34 @@ public:
     // --- section drivers: each computes one frame and sends it ---
 
     // Screen ambience: captures the selected monitor (monitor 0 while the list is hidden).
-    void DoSectionIndex_1();
+    void RunScreenSection();
     // Music rhythm: updates the analyser, repaints the spectrum, runs the music mode.
-    void DoSectionIndex_2();
+    void RunMusicSection();
     // Dynamic effects: advances the effect tick counter and runs the chosen effect.
-    void DoSectionIndex_3();
+    void RunEffectSection();
     // Colour schemes: scheme 1..24 or the picture scheme 99; any other number sends nothing.
-    void Amb_SetColorCombo(std::int32_t Index);
+    void ApplyColorScheme(std::int32_t Index);
     // Common colours: item 1..26 under the solid-colour power limit; any other number sends
     // nothing.
-    void Amb_SetColor_ByIndex(std::int32_t Index);
+    void ApplyCommonColor(std::int32_t Index);
     // Fills the strip with Color without the power limit and sends it (a click's answer).
-    void Amb_SetColor(TColor Color);
+    void ApplySolidColor(TColor Color);
     // Sends the strip's frame to the stored address; black while switched off. Never throws.
-    void Comm_SendColors();
+    void SendColors();
 
     // --- light switch ---
 
     // Switches the light off or on again (power button and hot key).
-    void actShutdownExecute();
+    void ToggleLight();
     // The status button: switches a switched-off light on again; nothing otherwise.
-    void btnDeviceStateClick();
+    void SwitchLightOn();
     bool ShutdownFlag() const { return FShutdownFlag; }
 
     // --- timer interval ---
 
     // Sets the interval the shown section wants: the sync speed's in section 1 (unchanged
     // for an unknown speed), 100 ms in sections 2 and 3; sections 4 and 5 keep the last one.
-    void ApplySectionInterval(std::int32_t Section);
+    void ApplySectionInterval(TSection Section);
     std::uint32_t Interval() const { return FInterval; }
 
     // --- controller answers ---
@@ -160,6 +161,8 @@ public:
 
 private:
     std::uint32_t Now() const;
+    // Computes and sends the frame of Section.
+    void RunSection(TSection Section);
     TColor LimitedSolidColor(TColor Color, std::int32_t Percent);
     // Whether a frame comes from the bound controller: a device information answer by its ID,
     // any other frame by the stored address.

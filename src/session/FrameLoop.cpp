@@ -1,4 +1,4 @@
-#include "ui/FrameLoop.h"
+#include "session/FrameLoop.h"
 
 #include <chrono>
 #include <exception>
@@ -12,19 +12,20 @@
 #include "engine/AmbientLight.h"
 #include "engine/EffectTables.h"
 #include "output/NativeOutput.h"
+#include "session/SolidColor.h"
 #include "settings/AmbientConfig.h"
 #include "settings/AppConstants.h"
 #include "settings/ImageEdgeColors.h"
-#include "ui/SolidColor.h"
 
 namespace {
 
-constexpr std::int32_t SECTION_SCREEN = 1;
-constexpr std::int32_t SECTION_MUSIC = 2;
-constexpr std::int32_t SECTION_EFFECTS = 3;
-constexpr std::int32_t SECTION_SCHEMES = 4;
-constexpr std::int32_t SECTION_COLORS = 5;
 constexpr std::int32_t PRESET_SCHEME_COUNT = 24;
+
+// The choice stored for Section (its sub-index).
+std::int32_t StoredChoice(const TAmbientConfig& Config, TSection Section)
+{
+    return Config.SectionSubIndex[static_cast<std::size_t>(SectionNumber(Section))];
+}
 
 bool IsBlank(std::string_view Text)
 {
@@ -82,7 +83,7 @@ std::uint32_t TFrameLoop::Now() const
     return FClock();
 }
 
-void TFrameLoop::Timer1Timer()
+void TFrameLoop::Tick()
 {
     {
         const TFlagGuard InTick(FInTick);
@@ -91,32 +92,15 @@ void TFrameLoop::Timer1Timer()
         ShowDeviceStatus();
         // The loopback capture runs only while music frames are made from it.
         if (FAnalyzer)
-            FAnalyzer->SetPaused(FShutdownFlag || FConfig.SectionIndex != SECTION_MUSIC);
+            FAnalyzer->SetPaused(FShutdownFlag ||
+                                 SectionFromNumber(FConfig.SectionIndex) != TSection::scMusic);
         try {
             if (FShutdownFlag) {
                 FAmb.SetColorAll(0);
-                Comm_SendColors();
-            } else {
-                switch (FConfig.SectionIndex) {
-                case SECTION_SCREEN:
-                    DoSectionIndex_1();
-                    break;
-                case SECTION_MUSIC:
-                    DoSectionIndex_2();
-                    break;
-                case SECTION_EFFECTS:
-                    DoSectionIndex_3();
-                    break;
-                case SECTION_SCHEMES:
-                    Amb_SetColorCombo(FConfig.SectionSubIndex[SECTION_SCHEMES]);
-                    break;
-                case SECTION_COLORS:
-                    Amb_SetColor_ByIndex(FConfig.SectionSubIndex[SECTION_COLORS]);
-                    break;
-                default:
-                    break; // no section: nothing is computed or sent
-                }
-            }
+                SendColors();
+            } else if (const auto Section = SectionFromNumber(FConfig.SectionIndex)) {
+                RunSection(*Section);
+            } // no section: nothing is computed or sent
             FOutput->Refresh(Now());
         } catch (const std::exception&) {
             // A frame that cannot be computed is skipped; the next tick tries again.
@@ -124,6 +108,27 @@ void TFrameLoop::Timer1Timer()
     }
     if (FInboxPending)
         ProcessInbox();
+}
+
+void TFrameLoop::RunSection(TSection Section)
+{
+    switch (Section) {
+    case TSection::scScreen:
+        RunScreenSection();
+        break;
+    case TSection::scMusic:
+        RunMusicSection();
+        break;
+    case TSection::scEffects:
+        RunEffectSection();
+        break;
+    case TSection::scSchemes:
+        ApplyColorScheme(StoredChoice(FConfig, TSection::scSchemes));
+        break;
+    case TSection::scColors:
+        ApplyCommonColor(StoredChoice(FConfig, TSection::scColors));
+        break;
+    }
 }
 
 void TFrameLoop::SendHeartbeatPacket()
@@ -185,17 +190,17 @@ void TFrameLoop::ShowDeviceStatus()
         FEvents.StatusChanged(View);
 }
 
-void TFrameLoop::DoSectionIndex_1()
+void TFrameLoop::RunScreenSection()
 {
     TMonitorChoice Choice;
     if (FEvents.MonitorChoice)
         Choice = FEvents.MonitorChoice();
     const std::int32_t MonitorIndex = Choice.ListVisible ? Choice.Selected : 0;
     FAmb.CaptureScreenColors(MonitorIndex, Choice.Monitors, FGrabber);
-    Comm_SendColors();
+    SendColors();
 }
 
-void TFrameLoop::DoSectionIndex_2()
+void TFrameLoop::RunMusicSection()
 {
     TAudioSpectrum Levels{};
     if (FAnalyzer) {
@@ -205,19 +210,19 @@ void TFrameLoop::DoSectionIndex_2()
     }
     if (FEvents.SpectrumUpdated)
         FEvents.SpectrumUpdated(Levels);
-    RunMusicMode(FAmb, FConfig.SectionSubIndex[SECTION_MUSIC], Levels);
-    Comm_SendColors();
+    RunMusicMode(FAmb, StoredChoice(FConfig, TSection::scMusic), Levels);
+    SendColors();
 }
 
-void TFrameLoop::DoSectionIndex_3()
+void TFrameLoop::RunEffectSection()
 {
     // The counter runs on for ever; after 2^31 ticks it wraps rather than overflowing.
     FEffectTick = static_cast<std::int32_t>(static_cast<std::uint32_t>(FEffectTick) + 1u);
     RunDynamicEffect(FAmb, FConfig.EffectIndex, FEffectTick);
-    Comm_SendColors();
+    SendColors();
 }
 
-void TFrameLoop::Amb_SetColorCombo(std::int32_t Index)
+void TFrameLoop::ApplyColorScheme(std::int32_t Index)
 {
     if (Index == COLORCOMBO_INDEX)
         FAmb.ApplyEdgeColors(FConfig.ImageEdgeColors);
@@ -225,25 +230,25 @@ void TFrameLoop::Amb_SetColorCombo(std::int32_t Index)
         FAmb.ApplyEdgeColors(DefaultEdgeColors[static_cast<std::size_t>(Index)]);
     else
         return;
-    Comm_SendColors();
+    SendColors();
 }
 
-void TFrameLoop::Amb_SetColor_ByIndex(std::int32_t Index)
+void TFrameLoop::ApplyCommonColor(std::int32_t Index)
 {
     const std::optional<TColor> Color = CommonColorByIndex(Index, FConfig);
     if (!Color)
         return; // no such item (a hand-edited settings file): nothing this tick
     FAmb.SetColorAll(LimitedSolidColor(*Color, FConfig.SolidColorBrightness));
-    Comm_SendColors();
+    SendColors();
 }
 
-void TFrameLoop::Amb_SetColor(TColor Color)
+void TFrameLoop::ApplySolidColor(TColor Color)
 {
     FAmb.SetColorAll(Color);
-    Comm_SendColors();
+    SendColors();
 }
 
-void TFrameLoop::Comm_SendColors()
+void TFrameLoop::SendColors()
 {
     if (FOutput->IsNative() && FConfig.ESP32IP.empty())
         return;
@@ -267,33 +272,34 @@ TColor TFrameLoop::LimitedSolidColor(TColor Color, std::int32_t Percent)
     return FLastSolidColorResult;
 }
 
-void TFrameLoop::actShutdownExecute()
+void TFrameLoop::ToggleLight()
 {
     FShutdownFlag = !FShutdownFlag;
 }
 
-void TFrameLoop::btnDeviceStateClick()
+void TFrameLoop::SwitchLightOn()
 {
     if (FShutdownFlag)
         FShutdownFlag = false;
 }
 
-void TFrameLoop::ApplySectionInterval(std::int32_t Section)
+void TFrameLoop::ApplySectionInterval(TSection Section)
 {
     switch (Section) {
-    case SECTION_SCREEN:
+    case TSection::scScreen:
         if (FConfig.SyncMode >= 1 &&
             FConfig.SyncMode < static_cast<std::int32_t>(arrSyncMode.size()))
             SetInterval(static_cast<std::uint32_t>(
                 arrSyncMode[static_cast<std::size_t>(FConfig.SyncMode)]));
         break;
-    case SECTION_MUSIC:
+    case TSection::scMusic:
         SetInterval(MusicTimerInterval);
         break;
-    case SECTION_EFFECTS:
+    case TSection::scEffects:
         SetInterval(EffectTimerInterval);
         break;
-    default:
+    case TSection::scSchemes:
+    case TSection::scColors:
         break; // the colour sections keep the interval last set
     }
 }

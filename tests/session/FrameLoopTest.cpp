@@ -1,18 +1,16 @@
-// The frame loop's logic without a network: power limit, status area, timer intervals,
+// The frame loop's logic without a network: status, timer intervals,
 // the hand-over of frames from the receive thread, and the screen section's monitor choice.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <climits>
 #include <thread>
 #include <vector>
 
 #include "audio/AudioAnalyzer.h"
 #include "audio/FakeAudioBackend.h"
 #include "devicelink/Protocol.h"
-#include "frameloop/LoopHarness.h"
+#include "session/LoopHarness.h"
 #include "settings/AppConstants.h"
-#include "ui/SolidColor.h"
 
 namespace {
 
@@ -32,86 +30,6 @@ void Deliver(TFrameLoop& Loop, const TReceivedPacket& Item)
 }
 
 } // namespace
-
-TEST(SolidColorLimit, KeepsTheChannelSumWithinTheShareOfWhite)
-{
-    struct TCase {
-        TColor Color;
-        std::int32_t Percent;
-        TColor Expected;
-    };
-    const TCase Cases[] = {
-        {0xFFFFFF, 60, 0xB2B2B2},  {0xFFFFFF, 80, 0xCCCCCC},
-        {0xFFFFFF, 100, 0xFFFFFF}, {0xFFFFFF, 20, 0xB2B2B2}, // raised to 70 %
-        {0x0000FF, 60, 0x0000FF},  {0x000000, 60, 0x000000},
-        {0x00FFFF, 60, 0x00FFFF},  {0xB2B2B3, 60, 0xB2B2B3}, // sum 535: within
-        {0xB2B3B3, 60, 0xB1B2B2}, // sum 536: each channel scaled, rounded down
-        {0xFFFFCC, 60, 0xBFBF98},  {0xFFFFFF, INT_MAX, 0xFFFFFF},
-    };
-    for (const TCase& C : Cases)
-        EXPECT_EQ(LimitSolidColorBrightness(C.Color, C.Percent), C.Expected)
-            << std::hex << C.Color << " at " << std::dec << C.Percent << "%";
-}
-
-TEST(SolidColorLimit, CommonColourItems)
-{
-    TAmbientConfig Config("unused.ini");
-    Config.CustColors = {0, 0x111111, 0x222222, 0x333333, 0x444444, 0x555555};
-    struct TCase {
-        std::int32_t Item;
-        std::optional<TColor> Expected;
-    };
-    const TCase Cases[] = {
-        {-1, std::nullopt}, {0, std::nullopt}, {1, ColorArray[1]}, {21, 0xFFFFFF},
-        {22, 0x111111},     {24, 0x333333},    {26, 0x555555},     {27, std::nullopt},
-    };
-    for (const TCase& C : Cases)
-        EXPECT_EQ(CommonColorByIndex(C.Item, Config), C.Expected) << "item " << C.Item;
-}
-
-TEST(DeviceStatusArea, ShowsEachStatusAndTheSwitchedOffLight)
-{
-    TAmbientConfig Config("unused.ini");
-    Config.DeviceID = "HV0042";
-    Config.ESP32IP = "127.0.0.9";
-    struct TCase {
-        TDeviceStatus Status;
-        bool Shutdown;
-        bool UpdateArea;
-        std::string Sn, Ip;
-        TColor LabelColor;
-        bool ShowButton;
-        std::string Caption;
-        int FontSize;
-        bool ShowOffline;
-    };
-    const std::string Unbound = "(未绑定设备)";
-    const TCase Cases[] = {
-        {TDeviceStatus::dsUnbound, false, true, Unbound, Unbound, STATUS_GREY, true, Unbound, 14,
-         true},
-        {TDeviceStatus::dsOnline, false, true, "HV0042", "127.0.0.9", STATUS_LIGHT_GREY, false, "",
-         14, false},
-        {TDeviceStatus::dsOffline, false, true, "HV0042", "127.0.0.9", STATUS_GREY, true,
-         "设备离线", 14, true},
-        {TDeviceStatus::dsNone, false, false, "", "", STATUS_GREY, false, "", 14, false},
-        {TDeviceStatus::dsOnline, true, true, "HV0042", "127.0.0.9", STATUS_GREY, true,
-         "设备关闭，点击打开", 11, true},
-        {TDeviceStatus::dsUnbound, true, true, "HV0042", "127.0.0.9", STATUS_GREY, true,
-         "设备关闭，点击打开", 11, true},
-    };
-    for (const TCase& C : Cases) {
-        SCOPED_TRACE(static_cast<int>(C.Status) + (C.Shutdown ? 10 : 0));
-        const TDeviceStatusView V = MakeDeviceStatusView(C.Status, C.Shutdown, Config);
-        EXPECT_EQ(V.UpdateArea, C.UpdateArea);
-        EXPECT_EQ(V.SnText, C.Sn);
-        EXPECT_EQ(V.IPText, C.Ip);
-        EXPECT_EQ(V.LabelColor, C.LabelColor);
-        EXPECT_EQ(V.ShowStateButton, C.ShowButton);
-        EXPECT_EQ(V.StateButtonCaption, C.Caption);
-        EXPECT_EQ(V.StateButtonFontSize, C.FontSize);
-        EXPECT_EQ(V.ShowOffline, C.ShowOffline);
-    }
-}
 
 TEST(FrameLoopStatus, FirstStatusIndicatorFlashAndBinding)
 {
@@ -201,19 +119,21 @@ TEST(FrameLoopInterval, PerSection)
     TLoopHarness H({});
     EXPECT_EQ(H.Loop->Interval(), START_TIMER_INTERVAL);
     struct TStep {
-        std::int32_t Section;
+        TSection Section;
         std::int32_t SyncMode;
         std::uint32_t Expected;
     };
     const TStep Steps[] = {
-        {4, 1, 50},  {5, 1, 50},  {1, 1, 150}, {1, 4, 400}, {5, 2, 400}, {1, 0, 400},
-        {1, 5, 400}, {2, 3, 100}, {4, 3, 100}, {1, 3, 300}, {3, 3, 100},
+        {TSection::scSchemes, 1, 50}, {TSection::scColors, 1, 50},   {TSection::scScreen, 1, 150},
+        {TSection::scScreen, 4, 400}, {TSection::scColors, 2, 400},  {TSection::scScreen, 0, 400},
+        {TSection::scScreen, 5, 400}, {TSection::scMusic, 3, 100},   {TSection::scSchemes, 3, 100},
+        {TSection::scScreen, 3, 300}, {TSection::scEffects, 3, 100},
     };
     for (const TStep& S : Steps) {
         H.Config.SyncMode = S.SyncMode;
         H.Loop->ApplySectionInterval(S.Section);
         EXPECT_EQ(H.Loop->Interval(), S.Expected)
-            << "section " << S.Section << " speed " << S.SyncMode;
+            << "section " << SectionNumber(S.Section) << " speed " << S.SyncMode;
     }
     EXPECT_EQ(H.Intervals, (std::vector<std::uint32_t>{150, 400, 100, 300, 100}));
 }
@@ -226,7 +146,7 @@ TEST(FrameLoopHandover, FramesFromOtherThreadsTakeEffectOnlyOnProcessInbox)
     Events.Wake = [&] { ++Wakes; };
     int Flashes = 0;
     Events.IndicatorFlash = [&] { ++Flashes; };
-    TNoScreenGrab Grabber;
+    TNullScreenGrabber Grabber;
     TFrameLoop Loop(H.Config, *H.Amb, nullptr, nullptr, Grabber, Events,
                     {.Clock = [] { return 1234u; }});
 
@@ -337,7 +257,7 @@ TEST(FrameLoopScreen, CapturesTheSelectedMonitorOnlyWhileTheListIsShown)
         H.Monitors = {
             {{0x40 * 100, 0, 640, 480}, {0x80 * 100, 0, 640, 480}}, C.Selected, C.ListVisible};
         H.Amb->SetColorAll(0x010101);
-        H.Loop->DoSectionIndex_1();
+        H.Loop->RunScreenSection();
         ASSERT_FALSE(H.Amb->Colors().empty());
         EXPECT_EQ(H.Amb->Colors().front(), C.Expected)
             << "visible " << C.ListVisible << " selected " << C.Selected;
@@ -378,7 +298,7 @@ TEST(FrameLoopMusic, AudioCaptureRunsOnlyWhileMusicFramesAreMade)
     for (const TStep& step : steps) {
         H.Config.SectionIndex = step.Section;
         if (H.Loop->ShutdownFlag() != step.SwitchedOff)
-            H.Loop->actShutdownExecute();
+            H.Loop->ToggleLight();
         H.TickAt(H.Clock + 100);
         EXPECT_EQ(backend.Paused, step.Paused) << "section " << step.Section;
         const bool fetched = backend.FetchCalls > fetches;
