@@ -124,7 +124,7 @@ TEST(AmbientLight, GetColorsCorrectsThenReorders)
     plain.SetSaturation(1.0);
     config.Brightness = 1.009;
     plain.SetColorAll(RGB(200, 100, 100));
-    EXPECT_EQ(plain.GetLedColors(), std::vector<TColor>{RGB(200, 100, 100)});
+    EXPECT_EQ(plain.GetColors(), std::vector<TColor>{RGB(200, 100, 100)});
 }
 
 TEST(AmbientLight, EveryFrameIsCorrectedOnceFromTheProducersBuffer)
