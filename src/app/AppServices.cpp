@@ -32,16 +32,16 @@ std::unique_ptr<IHotKeyBackend> MakeHotKey()
     return std::make_unique<TNullHotKey>();
 }
 
-TMainFormSetup MakeSetup()
+TSetupServices MakeSetup()
 {
-    TMainFormSetup Setup;
+    TSetupServices Setup;
     Setup.MakeBindDevice = MakeBindDeviceDialog;
     Setup.MakeConfig = MakeConfigDialog;
     // The session's autostart entry carries the desktop id and icon of the menu entry; the
     // name the window asks for is the one earlier versions gave the file.
-    Setup.AutoRun = [](const std::string& AName) -> std::unique_ptr<IAutoRunManager> {
+    Setup.AutoRun = [](const std::string& Name) -> std::unique_ptr<IAutoRunManager> {
         return std::make_unique<TAutoRunManager>(
-            TAutostartIdentity{HALOVANE_APP_ID, "Halovane", HALOVANE_APP_ID, AName});
+            TAutostartIdentity{HALOVANE_APP_ID, "Halovane", HALOVANE_APP_ID, Name});
     };
     Setup.Firewall = std::make_unique<TFirewallRepair>();
     Setup.CreateUpdateProgressView = MakeUpdateProgressViews();
@@ -80,10 +80,10 @@ TLightSessionPorts MakeSessionPorts(TAmbientConfig& Config)
     return Ports;
 }
 
-TMainFormServices MakeServices(TAmbientConfig& Config)
+TMainWindowServices MakeServices(TAmbientConfig& Config)
 {
-    TMainFormServices Services(Config,
-                               std::make_unique<TLightSession>(Config, MakeSessionPorts(Config)));
+    TMainWindowServices Services(Config,
+                                 std::make_unique<TLightSession>(Config, MakeSessionPorts(Config)));
     Services.HotKey = MakeHotKey();
     Services.ReportAudioFailure = ShowPlainNotice;
     Services.ShowNotice = ShowPlainNotice;

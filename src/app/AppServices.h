@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/LightSession.h"
-#include "ui/MainForm.h"
+#include "ui/MainWindow.h"
 
 class TAmbientConfig;
 
@@ -13,7 +13,7 @@ TLightSessionPorts MakeSessionPorts(TAmbientConfig& Config);
 // when the toolkit runs on an X display, else none that works), the setup dialogs with the
 // autostart entry and the firewall repair, the update progress dialog, and the plain notices
 // captioned with the application title.
-TMainFormServices MakeServices(TAmbientConfig& Config);
+TMainWindowServices MakeServices(TAmbientConfig& Config);
 
 // A plain message box captioned with the application title, centred on the screen, that does
 // not wait for the user (so the light starts at once).

@@ -44,7 +44,7 @@ std::string Trimmed(std::string_view Text)
 // Clears a flag when the scope ends, also by an exception.
 class TFlagGuard {
 public:
-    explicit TFlagGuard(bool& AFlag) : FFlag(AFlag) { FFlag = true; }
+    explicit TFlagGuard(bool& Flag) : FFlag(Flag) { FFlag = true; }
     ~TFlagGuard() { FFlag = false; }
     TFlagGuard(const TFlagGuard&) = delete;
     TFlagGuard& operator=(const TFlagGuard&) = delete;

@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "i18n/Language.h"
+#include "ui/TrayController.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST_F(WindowTest, LanguageMenuRetitlesTheWindowAndChecksItsItem)
 
     FForm->findChild<QAction*>(QStringLiteral("English1"))->trigger();
     EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Halovane Screen Ambient"));
-    EXPECT_EQ(FForm->Control<QLabel>(QStringLiteral("lblSesionCaption"))->text(),
+    EXPECT_EQ(FForm->findChild<QLabel*>(QStringLiteral("lblSectionCaption"))->text(),
               QStringLiteral("Dynamic Effects"));
     EXPECT_EQ(Button(QStringLiteral("btnEffect1"))->text(), QStringLiteral("Rainbow"));
     EXPECT_EQ(Button(QStringLiteral("btnSection5"))->text(), QStringLiteral("Custom Colors"));
@@ -30,7 +31,7 @@ TEST_F(WindowTest, LanguageMenuRetitlesTheWindowAndChecksItsItem)
             << ITEMS[i];
     EXPECT_EQ(Saved().Language, 1);
 
-    FForm->DoChangeLanguage(3);
+    FForm->ChangeLanguage(3);
     EXPECT_EQ(FForm->windowTitle(), QString::fromStdString(GetText("frmMain.Caption", "")));
     EXPECT_TRUE(FForm->findChild<QAction*>(QStringLiteral("N11"))->isChecked());
     EXPECT_FALSE(FForm->findChild<QAction*>(QStringLiteral("English1"))->isChecked());
@@ -42,7 +43,7 @@ TEST_F(WindowTest, StoredLanguageAppliesAtStart)
     EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Halovane Screen Ambient"));
     EXPECT_TRUE(FForm->findChild<QAction*>(QStringLiteral("English1"))->isChecked());
     // The speed label shows the chosen speed, not the label's own caption from the table.
-    EXPECT_EQ(FForm->Control<QLabel>(QStringLiteral("lblSyncMode"))->text(),
+    EXPECT_EQ(FForm->findChild<QLabel*>(QStringLiteral("lblSyncMode"))->text(),
               QStringLiteral("Fast"));
 }
 
@@ -50,9 +51,9 @@ TEST_F(WindowTest, LanguageChangeKeepsSchemeHintsAndRefreshesTheSchemeTitle)
 {
     Open("[Display]\nSectionIndex=4\nSectionSubIndex_4=2");
     const QString ChineseHint = Button(QStringLiteral("btnColorCombo2"))->toolTip();
-    FForm->DoChangeLanguage(1);
+    FForm->ChangeLanguage(1);
     EXPECT_EQ(Button(QStringLiteral("btnColorCombo2"))->toolTip(), ChineseHint);
-    EXPECT_EQ(FForm->Control<QLabel>(QStringLiteral("lblSesionCaption"))->text(),
+    EXPECT_EQ(FForm->findChild<QLabel*>(QStringLiteral("lblSectionCaption"))->text(),
               QStringLiteral("Color Palette - Midnight Slate Blue"));
     EXPECT_EQ(Button(QStringLiteral("btnCustColorEx1"))->toolTip(),
               QStringLiteral("Right-click to change color"));
@@ -63,8 +64,8 @@ TEST_F(WindowTest, LanguageChangeKeepsSchemeHintsAndRefreshesTheSchemeTitle)
 TEST_F(WindowTest, HelpAndContactPagesCarryTheLanguageCode)
 {
     Open("[Device]\nLanguage=1");
-    Button(QStringLiteral("StyledSpeedButton1"))->click();
-    FForm->N4Click();
+    Button(QStringLiteral("btnHelp"))->click();
+    FForm->Tray().Menu()->findChild<QAction*>(QStringLiteral("N4"))->trigger();
     ASSERT_EQ(FUrls.size(), 2u);
     EXPECT_TRUE(FUrls[0].startsWith(QStringLiteral("https://")));
     EXPECT_TRUE(FUrls[0].endsWith(QStringLiteral("/halovane.html?lang=en")))

@@ -141,7 +141,7 @@ TEST_F(X11WindowTest, ANoticeLeavesTheWindowUsable)
 TEST_F(X11WindowTest, TheControllersIdIsShownAsItIs)
 {
     Open("[Device]\nDeviceID=<b>X</b>");
-    auto* Sn = FForm->Control<QLabel>(QStringLiteral("lblSn"));
+    auto* Sn = FForm->findChild<QLabel*>(QStringLiteral("lblSn"));
     ASSERT_NE(Sn, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Sn->text().isEmpty(); }, 2000));
@@ -178,7 +178,7 @@ TEST_F(X11WindowTest, TheSpectrumBoxWithoutADeviceSpeaksTheCurrentLanguage)
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Text);
         Open("[Device]\nLanguage=" + std::to_string(C.Language) + "\n[Display]\nSectionIndex=2");
-        auto* Box = FForm->Control<QWidget>(QStringLiteral("PaintBox1"));
+        auto* Box = FForm->findChild<QWidget*>(QStringLiteral("pbSpectrum"));
         ASSERT_NE(Box, nullptr);
         TTextRecorder Recorder(Box->size());
         Box->render(&Recorder);

@@ -18,7 +18,7 @@
 #include "WindowFixture.h"
 #include "devicelink/Protocol.h"
 #include "dialogs/FrmConfig.h"
-#include "session/FrameLoop.h"
+#include "session/LightSession.h"
 
 namespace {
 
@@ -63,19 +63,19 @@ struct TDialogVisit {
     void* Port = nullptr;
 };
 
-class MainFormSetupTest : public WindowTest {
+class SetupActionsTest : public WindowTest {
 protected:
     // Opens the window with the controller socket as the device and the given dialog makers;
     // the frame timer is stopped before it ever ticks, so only the actions under test send.
-    void OpenWindow(const std::string& IniLines, TMainFormSetup Setup)
+    void OpenWindow(const std::string& IniLines, TSetupServices Setup)
     {
-        auto Shared = std::make_shared<TMainFormSetup>(std::move(Setup));
+        auto Shared = std::make_shared<TSetupServices>(std::move(Setup));
         FCustomizePorts = [this](TLightSessionPorts& Ports) {
             Ports.DevicePort = FController.Port();
         };
-        FCustomize = [Shared](TMainFormServices& S) { S.Setup = std::move(*Shared); };
+        FCustomize = [Shared](TMainWindowServices& S) { S.Setup = std::move(*Shared); };
         Open(IniLines);
-        FForm->Timer1().stop();
+        FForm->FrameTimer().stop();
         FForm->OnHotkeyChanged = [this] { ++FHotkeyRegistrations; };
     }
 
@@ -93,7 +93,7 @@ protected:
     int FHotkeyRegistrations = 0;
 };
 
-TEST_F(MainFormSetupTest, BindingWizardHidesTheWindowAndAnOkMakesTheControllerOffline)
+TEST_F(SetupActionsTest, BindingWizardHidesTheWindowAndAnOkMakesTheControllerOffline)
 {
     struct TCase {
         const char* Name;
@@ -109,7 +109,7 @@ TEST_F(MainFormSetupTest, BindingWizardHidesTheWindowAndAnOkMakesTheControllerOf
         SCOPED_TRACE(C.Name);
         auto Firewall = std::make_unique<TRecordingFirewall>();
         void* FirewallPort = Firewall.get();
-        TMainFormSetup Setup;
+        TSetupServices Setup;
         Setup.Firewall = std::move(Firewall);
         Setup.MakeBindDevice = [this, &C](QWidget* Parent, TAmbientConfig& Config,
                                           IFirewallRepair& Port) -> std::unique_ptr<QDialog> {
@@ -124,7 +124,7 @@ TEST_F(MainFormSetupTest, BindingWizardHidesTheWindowAndAnOkMakesTheControllerOf
             });
         };
         OpenWindow({}, std::move(Setup));
-        ASSERT_EQ(FForm->FrameLoop()->DeviceStatus(), TDeviceStatus::dsUnbound);
+        ASSERT_EQ(FForm->Session().Loop().DeviceStatus(), TDeviceStatus::dsUnbound);
 
         QTest::mouseClick(Button(QStringLiteral("btnBindDevice")), Qt::LeftButton);
 
@@ -132,14 +132,14 @@ TEST_F(MainFormSetupTest, BindingWizardHidesTheWindowAndAnOkMakesTheControllerOf
         EXPECT_EQ(FVisit.Parent, FForm.get());
         EXPECT_EQ(FVisit.Port, FirewallPort) << "the wizard gets the program's firewall repair";
         EXPECT_TRUE(FForm->isVisible());
-        EXPECT_EQ(FForm->FrameLoop()->DeviceStatus(), C.Expected);
-        EXPECT_EQ(FForm->Control<QLabel>(QStringLiteral("lblSn"))->text(),
+        EXPECT_EQ(FForm->Session().Loop().DeviceStatus(), C.Expected);
+        EXPECT_EQ(FForm->findChild<QLabel*>(QStringLiteral("lblSn"))->text(),
                   QString::fromUtf8(C.ShownSn));
         FForm.reset();
     }
 }
 
-TEST_F(MainFormSetupTest, SettingsDialogRegistersTheHotKeyAndPushesUnlessOffline)
+TEST_F(SetupActionsTest, SettingsDialogRegistersTheHotKeyAndPushesUnlessOffline)
 {
     struct TCase {
         const char* Name;
@@ -155,7 +155,7 @@ TEST_F(MainFormSetupTest, SettingsDialogRegistersTheHotKeyAndPushesUnlessOffline
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        TMainFormSetup Setup;
+        TSetupServices Setup;
         Setup.MakeConfig = [this](QWidget* Parent, TAmbientConfig& Config,
                                   IAutoRunManager& Port) -> std::unique_ptr<QDialog> {
             return std::make_unique<TScriptedDialog>(Parent, [this, Parent, &Config, &Port] {
@@ -168,10 +168,10 @@ TEST_F(MainFormSetupTest, SettingsDialogRegistersTheHotKeyAndPushesUnlessOffline
         if (C.Answer) {
             TProtocolPacket Answer;
             ASSERT_TRUE(TProtocol::ParsePacket(TProtocol::BuildPacket(CMD_PING), Answer));
-            FForm->FrameLoop()->OnPacket(Answer, "127.0.0.1");
-            FForm->FrameLoop()->ProcessInbox();
+            FForm->Session().Loop().OnPacket(Answer, "127.0.0.1");
+            FForm->Session().Loop().ProcessInbox();
         }
-        ASSERT_EQ(FForm->FrameLoop()->DeviceStatus(), C.Status);
+        ASSERT_EQ(FForm->Session().Loop().DeviceStatus(), C.Status);
         FController.Receive(); // nothing from before the dialog counts
 
         QTest::mouseClick(Button(QStringLiteral("btnConfig")), Qt::LeftButton);
@@ -192,10 +192,10 @@ TEST_F(MainFormSetupTest, SettingsDialogRegistersTheHotKeyAndPushesUnlessOffline
     }
 }
 
-TEST_F(MainFormSetupTest, RealSettingsDialogSavesThroughTheWindow)
+TEST_F(SetupActionsTest, RealSettingsDialogSavesThroughTheWindow)
 {
     std::vector<std::string> EntryNames;
-    TMainFormSetup Setup;
+    TSetupServices Setup;
     Setup.AutoRun = [&EntryNames](const std::string& Name) {
         EntryNames.push_back(Name);
         return std::make_unique<TRecordingAutoRun>();
@@ -219,7 +219,7 @@ TEST_F(MainFormSetupTest, RealSettingsDialogSavesThroughTheWindow)
                           Qt::LeftButton);
         Driven = true;
     });
-    FForm->ShowConfigFrom();
+    FForm->Setup().ShowConfigForm();
 
     ASSERT_TRUE(Driven);
     EXPECT_EQ(EntryNames, std::vector<std::string>{"Halavane"});
@@ -230,13 +230,13 @@ TEST_F(MainFormSetupTest, RealSettingsDialogSavesThroughTheWindow)
     EXPECT_EQ(FHotkeyRegistrations, 1);
 }
 
-TEST_F(MainFormSetupTest, WithoutDialogMakersTheActionsDoNothing)
+TEST_F(SetupActionsTest, WithoutDialogMakersTheActionsDoNothing)
 {
-    OpenWindow({}, TMainFormSetup{});
-    FForm->ShowBindingFrom();
-    FForm->ShowConfigFrom();
+    OpenWindow({}, TSetupServices{});
+    FForm->Setup().ShowBindingForm();
+    FForm->Setup().ShowConfigForm();
     EXPECT_TRUE(FForm->isVisible());
-    EXPECT_EQ(FForm->FrameLoop()->DeviceStatus(), TDeviceStatus::dsUnbound);
+    EXPECT_EQ(FForm->Session().Loop().DeviceStatus(), TDeviceStatus::dsUnbound);
     EXPECT_EQ(FHotkeyRegistrations, 0);
 }
 

@@ -22,12 +22,12 @@ struct TTip {
     QString Text;
 };
 
-class MainFormUpdateTest : public WindowTest {
+class SetupActionsUpdateTest : public WindowTest {
 protected:
     void OpenWindow()
     {
         Open(UNREACHABLE_SERVICE);
-        FForm->Timer1().stop();
+        FForm->FrameTimer().stop();
         FForm->OnShowTrayTip = [this](const QString& Title, const QString& Text) {
             FTips.push_back({Title, Text});
         };
@@ -35,7 +35,7 @@ protected:
 
     QString VersionLabel() const
     {
-        return FForm->Control<QLabel>(QStringLiteral("lblVer"))->text();
+        return FForm->findChild<QLabel*>(QStringLiteral("lblVer"))->text();
     }
 
     bool WaitForTips(std::size_t Count)
@@ -46,39 +46,40 @@ protected:
     std::vector<TTip> FTips;
 };
 
-TEST_F(MainFormUpdateTest, VersionLabelAndActionShowTheStateInTheCurrentLanguage)
+TEST_F(SetupActionsUpdateTest, VersionLabelAndActionShowTheStateInTheCurrentLanguage)
 {
     OpenWindow();
     const QString Version = QString::fromStdString(TUpdateClient::GetCurrentVersion());
     EXPECT_EQ(VersionLabel(), QString::fromUtf8("当前版本：") + Version);
-    EXPECT_EQ(FForm->UpgradeAction()->text(), QString::fromUtf8("检查新版本"));
+    EXPECT_EQ(FForm->Setup().UpgradeAction()->text(), QString::fromUtf8("检查新版本"));
 
-    FForm->DoChangeLanguage(1);
+    FForm->ChangeLanguage(1);
     EXPECT_EQ(VersionLabel(), QStringLiteral("Current version: ") + Version);
-    EXPECT_EQ(FForm->UpgradeAction()->text(), QStringLiteral("Check for updates"))
+    EXPECT_EQ(FForm->Setup().UpgradeAction()->text(), QStringLiteral("Check for updates"))
         << "the state's caption wins over the action's own table caption";
 }
 
-TEST_F(MainFormUpdateTest, StartupCheckFailsSilentlyAndClicksRunUserChecks)
+TEST_F(SetupActionsUpdateTest, StartupCheckFailsSilentlyAndClicksRunUserChecks)
 {
     OpenWindow();
     const QString Label = VersionLabel();
 
-    FForm->StartupUpdateCheck();
-    ASSERT_TRUE(FForm->UpdateWorkflow()->IsChecking());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !FForm->UpdateWorkflow()->IsChecking(); }, 15000));
+    FForm->Setup().StartupUpdateCheck();
+    ASSERT_TRUE(FForm->Setup().UpdateWorkflow()->IsChecking());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !FForm->Setup().UpdateWorkflow()->IsChecking(); }, 15000));
     QTest::qWait(50);
     EXPECT_TRUE(FTips.empty()) << "an automatic check that fails shows nothing";
     EXPECT_EQ(VersionLabel(), Label);
 
-    QTest::mouseClick(FForm->Control<QLabel>(QStringLiteral("lblVer")), Qt::LeftButton);
+    QTest::mouseClick(FForm->findChild<QLabel*>(QStringLiteral("lblVer")), Qt::LeftButton);
     ASSERT_TRUE(WaitForTips(1));
     EXPECT_EQ(FTips[0].Title, QString::fromUtf8("升级检查失败"));
     EXPECT_FALSE(FTips[0].Text.isEmpty()) << "the client's error text";
     EXPECT_NE(FTips[0].Text, QString::fromUtf8("未配置更新服务地址"))
         << "the check goes to the address of the settings file";
 
-    FForm->UpgradeAction()->trigger();
+    FForm->Setup().UpgradeAction()->trigger();
     ASSERT_TRUE(WaitForTips(2));
     EXPECT_EQ(FTips[1].Title, QString::fromUtf8("升级检查失败"));
     EXPECT_EQ(VersionLabel(), Label);

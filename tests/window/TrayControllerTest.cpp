@@ -19,11 +19,12 @@
 #include <QTimer>
 
 #include "i18n/Language.h"
-#include "session/FrameLoop.h"
 #include "session/LightSession.h"
 #include "settings/AmbientConfig.h"
 #include "settings/ConfigPaths.h"
-#include "ui/MainForm.h"
+#include "ui/MainWindow.h"
+#include "ui/SetupActions.h"
+#include "ui/TrayController.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ private:
     int FPipe[2]{-1, -1};
 };
 
-class TrayWindowTest : public ::testing::Test {
+class TrayControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -103,7 +104,8 @@ protected:
         TLightSessionPorts Ports;
         Ports.CommPort = 0;
         Ports.DevicePort = 9; // discard: nothing listens there on 127.0.0.1
-        TMainFormServices S(*FConfig, std::make_unique<TLightSession>(*FConfig, std::move(Ports)));
+        TMainWindowServices S(*FConfig,
+                              std::make_unique<TLightSession>(*FConfig, std::move(Ports)));
         S.Monitors = [] { return std::vector<TMonitorRect>{{0, 0, 1920, 1080}}; };
         S.Dialogs.ShowMessage = [this](QWidget*, const QString& Text) { FMessages << Text; };
         S.Dialogs.OpenUrl = [this](const QString& Url) { FUrls << Url; };
@@ -111,18 +113,18 @@ protected:
         auto HotKey = std::make_unique<TScriptedHotKey>(FHotKeyLog, Result, PendingPresses);
         FHotKey = HotKey.get();
         S.HotKey = std::move(HotKey);
-        FForm = std::make_unique<TfrmMain>(std::move(S));
-        FForm->RegisterHotkeyFromConfig();
+        FForm = std::make_unique<TMainWindow>(std::move(S));
+        FForm->Tray().RegisterHotKey();
     }
 
     QAction* TrayItem(const char* Name) const
     {
-        return FForm->TrayMenu()->findChild<QAction*>(QString::fromLatin1(Name));
+        return FForm->Tray().Menu()->findChild<QAction*>(QString::fromLatin1(Name));
     }
 
     QTemporaryDir FAppData;
     std::unique_ptr<TAmbientConfig> FConfig;
-    std::unique_ptr<TfrmMain> FForm;
+    std::unique_ptr<TMainWindow> FForm;
     std::shared_ptr<THotKeyLog> FHotKeyLog = std::make_shared<THotKeyLog>();
     TScriptedHotKey* FHotKey = nullptr;
     QStringList FMessages, FUrls, FNotices;
@@ -132,15 +134,15 @@ const char* const CTRL_F1 = "[Hotkey]\nToggleEnabled=1\nToggle=16496"; // 0x4000
 
 } // namespace
 
-TEST_F(TrayWindowTest, TrayMenuItemsInOrderWithTheirCaptions)
+TEST_F(TrayControllerTest, TrayMenuItemsInOrderWithTheirCaptions)
 {
     Open("");
-    ASSERT_NE(FForm->TrayIcon(), nullptr);
-    EXPECT_TRUE(FForm->TrayIcon()->isVisible());
-    EXPECT_EQ(FForm->TrayIcon()->contextMenu(), FForm->TrayMenu());
-    emit FForm->TrayMenu()->aboutToShow();
+    ASSERT_NE(FForm->Tray().Icon(), nullptr);
+    EXPECT_TRUE(FForm->Tray().Icon()->isVisible());
+    EXPECT_EQ(FForm->Tray().Icon()->contextMenu(), FForm->Tray().Menu());
+    emit FForm->Tray().Menu()->aboutToShow();
 
-    const QList<QAction*> Items = FForm->TrayMenu()->actions();
+    const QList<QAction*> Items = FForm->Tray().Menu()->actions();
     const struct {
         const char* Name;
         bool Separator;
@@ -164,7 +166,7 @@ TEST_F(TrayWindowTest, TrayMenuItemsInOrderWithTheirCaptions)
     }
 }
 
-TEST_F(TrayWindowTest, TrayItemsRunTheirActions)
+TEST_F(TrayControllerTest, TrayItemsRunTheirActions)
 {
     Open("");
     auto* Bind = FForm->findChild<QAction*>(QStringLiteral("actBindDevice"));
@@ -191,21 +193,21 @@ TEST_F(TrayWindowTest, TrayItemsRunTheirActions)
     EXPECT_EQ(FUrls.size(), 1);
 }
 
-TEST_F(TrayWindowTest, CloseHidesInTheTrayAndTheLightGoesOn)
+TEST_F(TrayControllerTest, CloseHidesInTheTrayAndTheLightGoesOn)
 {
     Open("");
     FForm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
     EXPECT_FALSE(FForm->close());
     EXPECT_FALSE(FForm->isVisible());
-    EXPECT_TRUE(FForm->TrayIcon()->isVisible());
-    EXPECT_TRUE(FForm->Timer1().isActive());
-    ASSERT_NE(FForm->Comm(), nullptr);
+    EXPECT_TRUE(FForm->Tray().Icon()->isVisible());
+    EXPECT_TRUE(FForm->FrameTimer().isActive());
+    ASSERT_NE(FForm->Session().Endpoint(), nullptr);
 
     // The tray icon's click and its first item bring it back in its normal state.
     FForm->showMinimized();
     FForm->hide();
-    emit FForm->TrayIcon()->activated(QSystemTrayIcon::Trigger);
+    emit FForm->Tray().Icon()->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(FForm->isVisible());
     EXPECT_FALSE(FForm->isMinimized());
     FForm->close();
@@ -213,7 +215,7 @@ TEST_F(TrayWindowTest, CloseHidesInTheTrayAndTheLightGoesOn)
     EXPECT_TRUE(FForm->isVisible());
 }
 
-TEST_F(TrayWindowTest, ActivationMessageShowsTheWindow)
+TEST_F(TrayControllerTest, ActivationMessageShowsTheWindow)
 {
     Open("");
     EXPECT_FALSE(FForm->AppMessage(QStringLiteral("SOMETHING_ELSE")));
@@ -223,11 +225,11 @@ TEST_F(TrayWindowTest, ActivationMessageShowsTheWindow)
     EXPECT_FALSE(FForm->isMinimized());
 }
 
-TEST_F(TrayWindowTest, ExitEndsTheLoopAlthoughCloseIsRefused)
+TEST_F(TrayControllerTest, ExitEndsTheLoopAlthoughCloseIsRefused)
 {
     Open("");
     FForm->show();
-    QTimer::singleShot(0, FForm.get(), [this] { FForm->N2Click(); });
+    QTimer::singleShot(0, FForm.get(), [this] { TrayItem("N2")->trigger(); });
     // A safety net: a refused close would keep the loop running.
     QTimer Guard;
     Guard.setSingleShot(true);
@@ -236,7 +238,7 @@ TEST_F(TrayWindowTest, ExitEndsTheLoopAlthoughCloseIsRefused)
     EXPECT_EQ(QApplication::exec(), 0);
 }
 
-TEST_F(TrayWindowTest, RegistersTheStoredKeyOnlyWhenEnabledAndSet)
+TEST_F(TrayControllerTest, RegistersTheStoredKeyOnlyWhenEnabledAndSet)
 {
     const struct {
         const char* Ini;
@@ -257,7 +259,7 @@ TEST_F(TrayWindowTest, RegistersTheStoredKeyOnlyWhenEnabledAndSet)
     }
 }
 
-TEST_F(TrayWindowTest, ARefusedKeyGivesTheTrayTip)
+TEST_F(TrayControllerTest, ARefusedKeyGivesTheTrayTip)
 {
     for (const THotKeyResult Result : {THotKeyResult::hkrRefused, THotKeyResult::hkrUnsupported}) {
         FNotices.clear();
@@ -265,25 +267,25 @@ TEST_F(TrayWindowTest, ARefusedKeyGivesTheTrayTip)
         ASSERT_EQ(FNotices.size(), 1);
         EXPECT_EQ(FNotices[0], QStringLiteral("Hotkey\nHotkey registration failed, it may be in "
                                               "use by another program."));
-        EXPECT_FALSE(FForm->FrameLoop()->ShutdownFlag());
+        EXPECT_FALSE(FForm->Session().Loop().ShutdownFlag());
         FForm.reset();
     }
 }
 
-TEST_F(TrayWindowTest, EachPressTogglesTheLight)
+TEST_F(TrayControllerTest, EachPressTogglesTheLight)
 {
     // One press already waited when the key was registered.
     Open(CTRL_F1, THotKeyResult::hkrOk, 1);
-    EXPECT_TRUE(FForm->FrameLoop()->ShutdownFlag());
+    EXPECT_TRUE(FForm->Session().Loop().ShutdownFlag());
     FHotKey->Press();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !FForm->FrameLoop()->ShutdownFlag(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !FForm->Session().Loop().ShutdownFlag(); }, 2000));
     FHotKey->Press();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return FForm->FrameLoop()->ShutdownFlag(); }, 2000));
-    FForm->WMHotKey(HOTKEY_ID_TOGGLE + 1); // some other key: nothing
-    EXPECT_TRUE(FForm->FrameLoop()->ShutdownFlag());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FForm->Session().Loop().ShutdownFlag(); }, 2000));
+    FForm->Tray().HotKeyPressed(HOTKEY_ID_TOGGLE + 1); // some other key: nothing
+    EXPECT_TRUE(FForm->Session().Loop().ShutdownFlag());
 }
 
-TEST_F(TrayWindowTest, TheKeyIsGivenBackWhenTheWindowGoes)
+TEST_F(TrayControllerTest, TheKeyIsGivenBackWhenTheWindowGoes)
 {
     Open(CTRL_F1);
     const int Before = FHotKeyLog->Unregistered;

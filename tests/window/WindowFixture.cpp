@@ -91,7 +91,7 @@ void WindowTest::Open(const std::string& IniLines)
     Ports.Broadcast.LimitedBroadcastIP = "127.0.0.1";
     if (FCustomizePorts)
         FCustomizePorts(Ports);
-    TMainFormServices S(*FConfig, std::make_unique<TLightSession>(*FConfig, std::move(Ports)));
+    TMainWindowServices S(*FConfig, std::make_unique<TLightSession>(*FConfig, std::move(Ports)));
     S.Monitors = [this] { return FMonitors; };
     S.Dialogs.PickImageFile = [this](QWidget*, const QString&) { return FNextPicture; };
     S.Dialogs.PickColor = [this](QWidget*, TColor) {
@@ -102,7 +102,7 @@ void WindowTest::Open(const std::string& IniLines)
     S.Dialogs.OpenUrl = [this](const QString& Url) { FUrls.push_back(Url); };
     if (FCustomize)
         FCustomize(S);
-    FForm = std::make_unique<TfrmMain>(std::move(S));
+    FForm = std::make_unique<TMainWindow>(std::move(S));
     FForm->show();
 }
 
@@ -115,7 +115,7 @@ TAmbientConfig WindowTest::Saved() const
 
 TStyledButton* WindowTest::Button(const QString& Name) const
 {
-    auto* B = FForm->Control<TStyledButton>(Name);
+    auto* B = FForm->findChild<TStyledButton*>(Name);
     EXPECT_NE(B, nullptr) << Name.toStdString();
     return B;
 }
