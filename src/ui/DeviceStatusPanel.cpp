@@ -6,10 +6,9 @@
 #include "ui/Icons.h"
 #include "ui/MainLayout.h"
 #include "ui/QtColor.h"
-#include "ui/SectionPage.h"
 #include "ui/StyledButton.h"
-#include "ui/TranslateForm.h"
 #include "ui/UiColors.h"
+#include "ui/WindowTexts.h"
 
 namespace {
 
@@ -75,7 +74,7 @@ void TDeviceStatusPanel::Retranslate()
 {
     // The table's captions replace what the last view set: the next view is shown in full.
     FShown.reset();
-    TranslateComponent(QString::fromLatin1(TSectionPage::FORM_NAME), this);
+    TranslateWindowPart(this);
 }
 
 void TDeviceStatusPanel::FlashIndicator()

@@ -31,11 +31,11 @@
 #include "ui/Shape.h"
 #include "ui/StyledButton.h"
 #include "ui/ToolkitMonitors.h"
-#include "ui/TranslateForm.h"
 #include "ui/TrayController.h"
 #include "ui/UiColors.h"
 #include "ui/UiFonts.h"
 #include "ui/Visualizer.h"
+#include "ui/WindowTexts.h"
 
 #ifndef HALOVANE_WEB_HOST
 #define HALOVANE_WEB_HOST "www.example.com"
@@ -94,7 +94,7 @@ TMainWindow::TMainWindow(TMainWindowServices Services, QWidget* Parent)
       FDialogs(WithDefaultDialogs(std::move(Services.Dialogs)))
 {
     InitUiResources();
-    setObjectName(QString::fromLatin1(TSectionPage::FORM_NAME));
+    setObjectName(QString::fromLatin1(MAIN_WINDOW_NAME));
     setWindowTitle(QStringLiteral("Halovane屏幕氛围增强版"));
     setWindowIcon(LoadIcon(ICON_PROGRAM));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -202,11 +202,11 @@ void TMainWindow::BuildBody(TWindowDialogs& Dialogs,
     const TSectionContext Context{FConfig, *FSession, Dialogs, [this] { SaveConfig(); }};
     FScreen = new TScreenSection(Context, std::move(Monitors), pnlBody);
     FMusic = new TMusicSection(Context, pnlBody);
-    FEffects = new TEffectsSection(Context, pnlBody);
-    FSchemes = new TSchemesSection(Context, pnlBody);
-    FColors = new TColorsSection(Context, pnlBody);
-    connect(FSchemes, &TSectionPage::CaptionChanged, this,
-            [this](const QString& Caption) { lblSectionCaption->setText(Caption); });
+    FPages = {FScreen, FMusic, new TEffectsSection(Context, pnlBody),
+              new TSchemesSection(Context, pnlBody), new TColorsSection(Context, pnlBody)};
+    for (TSectionPage* Page : FPages)
+        connect(Page, &TSectionPage::CaptionChanged, this,
+                [this](const QString& Caption) { lblSectionCaption->setText(Caption); });
 }
 
 void TMainWindow::BuildLeftColumn()
@@ -396,19 +396,7 @@ void TMainWindow::ShowFromTrayClick()
 
 TSectionPage& TMainWindow::Page(TSection Section) const
 {
-    switch (Section) {
-    case TSection::scScreen:
-        return *FScreen;
-    case TSection::scMusic:
-        return *FMusic;
-    case TSection::scEffects:
-        return *FEffects;
-    case TSection::scSchemes:
-        return *FSchemes;
-    case TSection::scColors:
-        break;
-    }
-    return *FColors;
+    return *FPages[SectionSlot(Section)];
 }
 
 void TMainWindow::ShowSection(int Number)
@@ -516,18 +504,16 @@ void TMainWindow::CheckLanguageItem(int Language)
 
 void TMainWindow::Retranslate()
 {
-    const QString FormName = objectName();
-    setWindowTitle(TableText((FormName + QStringLiteral(".Caption")).toStdString(),
-                             windowTitle().toStdString()));
+    setWindowTitle(
+        TableText(std::string(MAIN_WINDOW_NAME) + ".Caption", windowTitle().toStdString()));
     for (TStyledButton* Button : FSectionButtons)
-        TranslateComponent(FormName, Button);
+        TranslateWindowPart(Button);
     for (QObject* Own :
          std::initializer_list<QObject*>{lblSectionCaption, actShutdown, actHelp, actLanguage})
-        TranslateComponent(FormName, Own);
+        TranslateWindowPart(Own);
     FStatus->Retranslate();
-    for (const TSection Section : {TSection::scScreen, TSection::scMusic, TSection::scEffects,
-                                   TSection::scSchemes, TSection::scColors})
-        Page(Section).Retranslate();
+    for (TSectionPage* Page : FPages)
+        Page->Retranslate();
     FSetup->Retranslate();
     FTray->Retranslate();
 

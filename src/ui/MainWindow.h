@@ -21,12 +21,9 @@ class QLabel;
 class QMenu;
 class TAmbientConfig;
 class TColorFlowBar;
-class TColorsSection;
 class TDeviceStatusPanel;
-class TEffectsSection;
 class TLightSession;
 class TMusicSection;
-class TSchemesSection;
 class TScreenSection;
 class TSectionPage;
 class TShape;
@@ -162,11 +159,9 @@ private:
     QMenu* pmLanguage = nullptr;
     std::vector<QAction*> FLanguageItems;
 
-    TScreenSection* FScreen = nullptr;
+    std::array<TSectionPage*, SECTION_COUNT> FPages{}; // in section order
+    TScreenSection* FScreen = nullptr; // the pages the window talks to beyond the common ones
     TMusicSection* FMusic = nullptr;
-    TEffectsSection* FEffects = nullptr;
-    TSchemesSection* FSchemes = nullptr;
-    TColorsSection* FColors = nullptr;
     TDeviceStatusPanel* FStatus = nullptr;
     TSetupActions* FSetup = nullptr;        // a child of the window
     std::unique_ptr<TTrayController> FTray; // freed first: the hot key goes back at once

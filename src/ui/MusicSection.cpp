@@ -12,6 +12,7 @@
 #include "ui/StyledButton.h"
 #include "ui/UiColors.h"
 #include "ui/Visualizer.h"
+#include "ui/WindowTexts.h"
 
 TMusicSection::TMusicSection(TSectionContext Context, QWidget* Body)
     : TSectionPage(TSection::scMusic, std::move(Context), Body),

@@ -17,6 +17,7 @@
 #include "ui/StyledButton.h"
 #include "ui/UiColors.h"
 #include "ui/WindowDialogs.h"
+#include "ui/WindowTexts.h"
 
 namespace {
 

@@ -2,17 +2,11 @@
 
 #include <string>
 
-#include "i18n/Language.h"
 #include "settings/AmbientConfig.h"
 #include "settings/AppConstants.h"
 #include "ui/MainLayout.h"
 #include "ui/StyledButton.h"
-#include "ui/TranslateForm.h"
-
-QString TableText(std::string_view Key, std::string_view Default)
-{
-    return QString::fromStdString(GetText(Key, Default));
-}
+#include "ui/WindowTexts.h"
 
 TSectionPage::TSectionPage(TSection Section, TSectionContext Context, QWidget* Body)
     : QWidget(Body), FSection(Section), FContext(std::move(Context))
@@ -29,7 +23,7 @@ QString TSectionPage::Caption() const
 
 void TSectionPage::Retranslate()
 {
-    TranslateComponent(QString::fromLatin1(FORM_NAME), this);
+    TranslateWindowPart(this);
 }
 
 bool TSectionPage::StoreShownChoice(int Choice) const

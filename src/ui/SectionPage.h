@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <span>
-#include <string_view>
 
 #include <QString>
 #include <QWidget>
@@ -29,9 +28,6 @@ class TSectionPage : public QWidget {
     Q_OBJECT
 
 public:
-    // The name under which the pages' texts are found in the text table.
-    static constexpr const char* FORM_NAME = "frmMain";
-
     // Places the page in Section's column of Body.
     TSectionPage(TSection Section, TSectionContext Context, QWidget* Body);
 
@@ -64,6 +60,3 @@ private:
     TSection FSection;
     TSectionContext FContext;
 };
-
-// The text of Key in the current language, Default when the table has none.
-QString TableText(std::string_view Key, std::string_view Default);

@@ -15,11 +15,10 @@
 #include "settings/AmbientConfig.h"
 #include "ui/ControlFactory.h"
 #include "ui/QtColor.h"
-#include "ui/SectionPage.h"
-#include "ui/TranslateForm.h"
 #include "ui/UiColors.h"
 #include "ui/UpdateWorkflow.h"
 #include "ui/WindowDialogs.h"
+#include "ui/WindowTexts.h"
 #include "update/UpdateClientOptions.h"
 
 #ifndef HALOVANE_VERSION
@@ -132,7 +131,7 @@ void TSetupActions::CreateVersionLabel()
 void TSetupActions::Retranslate()
 {
     for (QAction* Action : {actBindDevice, actConfig, actUpgrade})
-        TranslateComponent(QString::fromLatin1(TSectionPage::FORM_NAME), Action);
+        TranslateWindowPart(Action);
     // The state's caption wins over the upgrade action's own table caption.
     FUpdate->UpdateUpgradeUiState();
 }

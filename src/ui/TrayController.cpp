@@ -12,8 +12,7 @@
 #include "settings/AmbientConfig.h"
 #include "ui/Icons.h"
 #include "ui/Notice.h"
-#include "ui/SectionPage.h"
-#include "ui/TranslateForm.h"
+#include "ui/WindowTexts.h"
 
 namespace {
 
@@ -93,7 +92,7 @@ void TTrayController::ShowIcon()
 
 void TTrayController::Retranslate()
 {
-    TranslateComponent(QString::fromLatin1(TSectionPage::FORM_NAME), FMenu);
+    TranslateWindowPart(FMenu);
     MirrorActionCaptions();
 }
 
