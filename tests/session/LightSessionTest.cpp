@@ -110,8 +110,8 @@ TEST(LightSession, TheBoundControllersAnswersReachTheLoopThroughTheWake)
     Config.DeviceID = SIM_ID;
     Config.SectionIndex = 0;
 
+    TSessionWindow Window; // outlives the session, whose receive thread wakes it
     TLightSession Session(Config, LoopbackPorts(Sim.Port()));
-    TSessionWindow Window;
     const TLightSessionStart Started = Session.Start(Window.Events());
     EXPECT_EQ(Started.EndpointError, "");
     ASSERT_NE(Session.Endpoint(), nullptr);
@@ -150,8 +150,8 @@ TEST(LightSession, BindingToAStreamingProtocolSwitchesTheOutputAndItsStatus)
     Ports.MakeOutput = [&](TCommUDP* Comm, std::uint16_t DevicePort) {
         return MakeLedOutput(Config, Comm, DevicePort, Diagnostics);
     };
+    TSessionWindow Window; // outlives the session, whose receive thread wakes it
     TLightSession Session(Config, std::move(Ports));
-    TSessionWindow Window;
     Session.Start(Window.Events());
     Session.Tick();
     EXPECT_EQ(Named(AwaitSimRecords(NativeRecord, 2), "SET_COLOR").size(), 1u);
