@@ -55,8 +55,7 @@ public:
 
     // --- properties ---
 
-    // The layout as other code reads it: total and per-side LED counts.
-    std::int32_t LedCount() const { return TotalLEDCount(); }
+    // The layout as other code reads it: the LED count of each side.
     std::int32_t LEDCountLeft() const { return FLeftCount; }
     std::int32_t LEDCountTop() const { return FTopCount; }
     std::int32_t LEDCountRight() const { return FRightCount; }

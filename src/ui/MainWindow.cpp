@@ -116,46 +116,15 @@ TMainWindow::TMainWindow(TMainWindowServices Services, QWidget* Parent)
                   QRect(269, 23, 420, 28), 19, ACCENT_TEXT_COLOR, true);
     lblSectionCaption->setFont(TitleFont(19));
 
-    TSetupHooks SetupHooks;
-    // The program's hooks are read when they are needed, so it may set them after creation.
-    SetupHooks.HotKeyChanged = [this] {
-        if (OnHotkeyChanged)
-            OnHotkeyChanged();
-        else
-            FTray->RegisterHotKey();
-    };
-    SetupHooks.ShowTrayTip = [this](const QString& Title, const QString& Text) {
-        if (OnShowTrayTip)
-            OnShowTrayTip(Title, Text);
-        else
-            FTray->ShowTip(Title, Text);
-    };
-    SetupHooks.Quit = [this] {
-        FFrameTimer.stop();
-        if (OnQuitRequested)
-            OnQuitRequested();
-        else
-            QCoreApplication::exit(0);
-    };
     FSetup = new TSetupActions(*this, FConfig, *FSession, FDialogs, std::move(Services.Setup),
-                               std::move(SetupHooks));
-
+                               SetupHooks());
     BuildTopButtons();
     BuildLanguageMenu();
     BuildHintPanel();
     FSlideTimer.setObjectName(QStringLiteral("tmrMoveAnimation"));
     FSlideTimer.setInterval(TSlideAnimation::TIMER_INTERVAL_MS);
     connect(&FSlideTimer, &QTimer::timeout, this, [this] { SlideStep(); });
-
-    TTrayCommands Commands;
-    Commands.ShowWindow = [this] { ShowFromTrayClick(); };
-    Commands.Contact = [this] { ContactClick(); };
-    Commands.ToggleLight = [this] { FSession->ToggleLight(); };
-    Commands.BindAction = FSetup->BindAction();
-    Commands.UpgradeAction = FSetup->UpgradeAction();
-    FTray = std::make_unique<TTrayController>(*this, FConfig, std::move(Commands),
-                                              std::move(Services.HotKey),
-                                              std::move(Services.ShowNotice));
+    BuildTray(std::move(Services.HotKey), std::move(Services.ShowNotice));
 
     StartSession(Services.ReportAudioFailure);
     Retranslate();
@@ -169,6 +138,7 @@ TMainWindow::TMainWindow(TMainWindowServices Services, QWidget* Parent)
 
 TMainWindow::~TMainWindow()
 {
+    // The global key goes back first, so no press arrives while the rest is freed.
     FTray.reset();
     FFrameTimer.stop();
     FSlideTimer.stop();
@@ -177,6 +147,45 @@ TMainWindow::~TMainWindow()
     } catch (const std::exception&) {
         // Nothing more can be done while the window goes away.
     }
+}
+
+TSetupHooks TMainWindow::SetupHooks()
+{
+    TSetupHooks Hooks;
+    // The program's hooks are read when they are needed, so it may set them after creation.
+    Hooks.HotKeyChanged = [this] {
+        if (OnHotkeyChanged)
+            OnHotkeyChanged();
+        else
+            FTray->RegisterHotKey();
+    };
+    Hooks.ShowTrayTip = [this](const QString& Title, const QString& Text) {
+        if (OnShowTrayTip)
+            OnShowTrayTip(Title, Text);
+        else
+            FTray->ShowTip(Title, Text);
+    };
+    Hooks.Quit = [this] {
+        FFrameTimer.stop();
+        if (OnQuitRequested)
+            OnQuitRequested();
+        else
+            QCoreApplication::exit(0);
+    };
+    return Hooks;
+}
+
+void TMainWindow::BuildTray(std::unique_ptr<IHotKeyBackend> HotKey,
+                            std::function<void(const QString& Text)> ShowNotice)
+{
+    TTrayCommands Commands;
+    Commands.ShowWindow = [this] { ShowFromTrayClick(); };
+    Commands.Contact = [this] { ContactClick(); };
+    Commands.ToggleLight = [this] { FSession->ToggleLight(); };
+    Commands.BindAction = FSetup->BindAction();
+    Commands.UpgradeAction = FSetup->UpgradeAction();
+    FTray = std::make_unique<TTrayController>(*this, FConfig, std::move(Commands),
+                                              std::move(HotKey), std::move(ShowNotice));
 }
 
 void TMainWindow::BuildTopStrip()

@@ -110,6 +110,10 @@ private:
     void BuildTopButtons();
     void BuildLanguageMenu();
     void BuildHintPanel();
+    void BuildTray(std::unique_ptr<IHotKeyBackend> HotKey,
+                   std::function<void(const QString& Text)> ShowNotice);
+    // What the setup actions ask of the window: the program's hooks, else the tray's own.
+    TSetupHooks SetupHooks();
     void StartSession(const std::function<void(const QString&)>& ReportAudioFailure);
 
     TSectionPage& Page(TSection Section) const;

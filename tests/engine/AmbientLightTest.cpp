@@ -33,7 +33,6 @@ TEST(AmbientLight, CreationAndLayout)
     TAmbientConfig config;
     TAmbientLight amb(20, 33, 20, 37, config);
     EXPECT_EQ(amb.TotalLEDCount(), 110);
-    EXPECT_EQ(amb.LedCount(), 110);
     EXPECT_EQ(amb.LEDCountLeft(), 20);
     EXPECT_EQ(amb.LEDCountTop(), 33);
     EXPECT_EQ(amb.LEDCountRight(), 20);
