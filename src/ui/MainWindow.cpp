@@ -63,6 +63,7 @@ const char* const SECTION_HINTS[SECTION_COUNT] = {
 const char* const LANGUAGE_ITEM_NAMES[LANGUAGE_COUNT] = {"N9",  "English1", "N10", "N11", "N12",
                                                          "N13", "N14",      "N15", "N16"};
 
+// A page of the product's web site; the query ends in the current language's code.
 QString WebPage(const char* PathAndQuery)
 {
     return QStringLiteral("https://" HALOVANE_WEB_HOST) + QString::fromLatin1(PathAndQuery) +
@@ -471,24 +472,14 @@ void TMainWindow::SlideStep()
         FSlideTimer.stop();
 }
 
-QString TMainWindow::HelpUrl() const
-{
-    return WebPage("/halovane.html?lang=");
-}
-
-QString TMainWindow::ContactUrl() const
-{
-    return WebPage("/me.html?lang=");
-}
-
 void TMainWindow::HelpClick()
 {
-    FDialogs.OpenUrl(HelpUrl());
+    FDialogs.OpenUrl(WebPage("/halovane.html?lang="));
 }
 
 void TMainWindow::ContactClick()
 {
-    FDialogs.OpenUrl(ContactUrl());
+    FDialogs.OpenUrl(WebPage("/me.html?lang="));
 }
 
 void TMainWindow::LanguageClick()

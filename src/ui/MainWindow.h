@@ -74,11 +74,8 @@ public:
     void ShowFromTrayClick();
     // Switches the language, saves it, retranslates the window and checks the menu item.
     void ChangeLanguage(int Language);
-    // Help page address for the current language.
-    QString HelpUrl() const;
-    // Contact page address for the current language.
-    QString ContactUrl() const;
 
+    // The parts the window shows and drives, for the program and for tests.
     TLightSession& Session() const noexcept { return *FSession; }
     TTrayController& Tray() const noexcept { return *FTray; }
     TSetupActions& Setup() const noexcept { return *FSetup; }
@@ -126,6 +123,7 @@ private:
     void SectionButtonEnter(TSection Section);
     void StartSlide(int TargetLeft);
     void SlideStep();
+    // The help and contact pages in the current language, in the desktop's browser.
     void HelpClick();
     void ContactClick();
     void LanguageClick();

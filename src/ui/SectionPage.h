@@ -31,6 +31,7 @@ public:
     // Places the page in Section's column of Body.
     TSectionPage(TSection Section, TSectionContext Context, QWidget* Body);
 
+    // The section this page shows.
     TSection Section() const noexcept { return FSection; }
     // Restores the page's controls for the stored choice and applies it to the light (the
     // section is being shown).
