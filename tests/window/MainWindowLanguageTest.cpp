@@ -72,3 +72,16 @@ TEST_F(WindowTest, HelpAndContactPagesCarryTheLanguageCode)
         << FUrls[0].toStdString();
     EXPECT_TRUE(FUrls[1].endsWith(QStringLiteral("/me.html?lang=en"))) << FUrls[1].toStdString();
 }
+
+TEST_F(WindowTest, ChoosingTheShownLanguageAgainKeepsTheStatusButtonsCaption)
+{
+    Open(); // no controller bound: the status button says so
+    auto* State = Button(QStringLiteral("btnDeviceState"));
+    const QString Unbound = State->text();
+    ASSERT_EQ(Unbound, QString::fromUtf8("(未绑定设备)"));
+    // The table's own caption for the button must not stay once the status is shown again.
+    FForm->ChangeLanguage(0);
+    EXPECT_EQ(State->text(), Unbound);
+    FForm->ChangeLanguage(1);
+    EXPECT_EQ(State->text(), QStringLiteral("(No device bound)"));
+}
