@@ -11,7 +11,7 @@ class QWidget;
 class TAmbientConfig;
 
 // The setup dialogs and the update progress dialog, made for the main window. Kept apart from
-// the window's header: both name their own layout constants.
+// the window's services, so only this file includes the dialogs.
 
 // The binding wizard over Config with Firewall for its repair button.
 std::unique_ptr<QDialog> MakeBindDeviceDialog(QWidget* Parent, TAmbientConfig& Config,

@@ -32,16 +32,16 @@ std::unique_ptr<IHotKeyBackend> MakeHotKey()
     return std::make_unique<TNullHotKey>();
 }
 
-TMainFormSetup MakeSetup()
+TSetupServices MakeSetup()
 {
-    TMainFormSetup Setup;
+    TSetupServices Setup;
     Setup.MakeBindDevice = MakeBindDeviceDialog;
     Setup.MakeConfig = MakeConfigDialog;
     // The session's autostart entry carries the desktop id and icon of the menu entry; the
     // name the window asks for is the one earlier versions gave the file.
-    Setup.AutoRun = [](const std::string& AName) -> std::unique_ptr<IAutoStart> {
+    Setup.AutoRun = [](const std::string& Name) -> std::unique_ptr<IAutoStart> {
         return std::make_unique<TAutoRunManager>(
-            TAutostartIdentity{HALOVANE_APP_ID, "Halovane", HALOVANE_APP_ID, AName});
+            TAutostartIdentity{HALOVANE_APP_ID, "Halovane", HALOVANE_APP_ID, Name});
     };
     Setup.Firewall = std::make_unique<TFirewallRepair>();
     Setup.CreateUpdateProgressView = MakeUpdateProgressViews();
@@ -55,21 +55,17 @@ void ShowPlainNotice(const QString& Text)
     ShowNonModalNotice(ApplicationTitle(), Text);
 }
 
-TMainFormServices MakeServices(TAmbientConfig& Config)
+TLightSessionPorts MakeSessionPorts(TAmbientConfig& Config)
 {
-    TMainFormServices Services(Config);
+    TLightSessionPorts Ports;
     const TDisplaySession Session = DetectDisplaySession();
     if (!ScreenCaptureAvailable(Session))
         std::fprintf(stderr, "halovane: %s\n", DescribeDisplaySession(Session));
-    Services.Grabber = CreateScreenGrabber({}, Config.CaptureQuality);
-    Services.AudioBackend = std::make_unique<TPulseAudioBackend>();
-    Services.PictureLoader = std::make_unique<TQtPictureLoader>();
-    Services.HotKey = MakeHotKey();
-    Services.ReportAudioFailure = ShowPlainNotice;
-    Services.ShowNotice = ShowPlainNotice;
-    Services.Setup = MakeSetup();
-    Services.MakeWledInfo = [] { return std::make_unique<TWledInfoHttp>(); };
-    Services.MakeOutput = [&Config](TCommUDP* Comm, std::uint16_t DevicePort) {
+    Ports.Grabber = CreateScreenGrabber({}, Config.CaptureQuality);
+    Ports.AudioBackend = std::make_unique<TPulseAudioBackend>();
+    Ports.PictureLoader = std::make_unique<TQtPictureLoader>();
+    Ports.MakeWledInfo = [] { return std::make_unique<TWledInfoHttp>(); };
+    Ports.MakeOutput = [&Config](TCommUDP* Comm, std::uint16_t DevicePort) {
         // The E1.31 source id is made once and kept in config.ini.
         if (OutputProtocolByName(Config.OutputProtocol) == TOutputProtocol::opE131 &&
             EnsureOutputCid(Config)) {
@@ -81,5 +77,16 @@ TMainFormServices MakeServices(TAmbientConfig& Config)
         }
         return MakeLedOutput(Config, Comm, DevicePort, std::cerr);
     };
+    return Ports;
+}
+
+TMainWindowServices MakeServices(TAmbientConfig& Config)
+{
+    TMainWindowServices Services(Config,
+                                 std::make_unique<TLightSession>(Config, MakeSessionPorts(Config)));
+    Services.HotKey = MakeHotKey();
+    Services.ReportAudioFailure = ShowPlainNotice;
+    Services.ShowNotice = ShowPlainNotice;
+    Services.Setup = MakeSetup();
     return Services;
 }

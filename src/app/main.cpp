@@ -15,7 +15,9 @@
 #include "app/SettingsFailure.h"
 #include "app/SingleInstance.h"
 #include "i18n/Language.h"
-#include "ui/MainForm.h"
+#include "ui/MainWindow.h"
+#include "ui/SetupActions.h"
+#include "ui/TrayController.h"
 
 namespace {
 
@@ -88,19 +90,18 @@ int main(int argc, char** argv)
 
     try {
         ApplyLanguage(LanguageFromOrdinal(Config.Language), Config);
-        TfrmMain MainForm(MakeServices(Config));
-        QObject::connect(&Instance, &TSingleInstance::MessageReceived, &MainForm,
-                         [&MainForm](const QString& Message) { MainForm.AppMessage(Message); });
-        // The settings dialog changes the hot key; tray tips and the updater's end of the
-        // program keep the window's own handling.
-        MainForm.OnHotkeyChanged = [&MainForm] { MainForm.RegisterHotkeyFromConfig(); };
+        TMainWindow Window(MakeServices(Config));
+        QObject::connect(&Instance, &TSingleInstance::MessageReceived, &Window,
+                         [&Window](const QString& Message) { Window.AppMessage(Message); });
+        // The settings dialog's new hot key, tray tips and the updater's end of the program
+        // keep the window's own handling.
 
         // The rest of the window's creation: shown unless silent (then only the tray icon
         // is there), the silent update check, the global hot key.
         if (!Silent)
-            MainForm.show();
-        MainForm.StartupUpdateCheck();
-        MainForm.RegisterHotkeyFromConfig();
+            Window.show();
+        Window.Setup().StartupUpdateCheck();
+        Window.Tray().RegisterHotKey();
         return App.exec();
     } catch (const std::exception& E) {
         return ReportStartFailure(SettingsFailureText(E));

@@ -45,8 +45,6 @@ public:
     // wiring order. The buffer itself stays as the producer left it, so a frame that no
     // producer renews (a failed grab) is sent again unchanged rather than corrected twice.
     std::vector<TColor> GetColors() const;
-    // The same as GetColors.
-    std::vector<TColor> GetLedColors() const { return GetColors(); }
     // Applies the saturation factor and the settings' brightness to every entry of Colors.
     void ApplyColorCorrection(std::span<TColor> Colors) const;
     // Returns SourceColors in the controller's order: a copy when clockwise, reversed per
@@ -57,14 +55,11 @@ public:
 
     // --- properties ---
 
-    // The layout as other code reads it: total and per-side LED counts.
-    std::int32_t LedCount() const { return TotalLEDCount(); }
+    // The layout as other code reads it: the LED count of each side.
     std::int32_t LEDCountLeft() const { return FLeftCount; }
     std::int32_t LEDCountTop() const { return FTopCount; }
     std::int32_t LEDCountRight() const { return FRightCount; }
     std::int32_t LEDCountBottom() const { return FBottomCount; }
-    // The corrected frame in wiring order (the same as GetColors).
-    std::vector<TColor> LEDColors() const { return GetLedColors(); }
     // The saturation factor of the correction (1.5 from creation on).
     double Saturation() const { return FSaturation; }
     void SetSaturation(double Value) { FSaturation = Value; }

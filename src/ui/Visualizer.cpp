@@ -38,7 +38,7 @@ TAudioSpectrum Sanitized(const TAudioSpectrum& Levels)
 TVisualizer::TVisualizer(TTickClock TickClock, TOleClock Now, TRandomFunc Random)
     : FTickClock(std::move(TickClock)), FNow(std::move(Now)), FRandom(std::move(Random))
 {
-    FLastTime = FLastDrawTime = FTickClock();
+    LastTime = LastDrawTime = FTickClock();
 }
 
 std::uint32_t TVisualizer::SystemTickCount()
@@ -51,16 +51,16 @@ bool TVisualizer::Draw(QPainter& Canvas, const QRect& Rect, const TAudioSpectrum
     if (Rect.isEmpty())
         return false;
     const std::uint32_t t = FTickClock();
-    if (t - FLastDrawTime < FRAME_INTERVAL_MS) {
+    if (t - LastDrawTime < FRAME_INTERVAL_MS) {
         // Too soon for a new frame: keep the picture that is there.
         if (FBuffer.size() == Rect.size())
             Canvas.drawImage(Rect.topLeft(), FBuffer);
         return false;
     }
-    FLastDrawTime = t;
+    LastDrawTime = t;
 
     const double now = FNow();
-    FTimeOffset = static_cast<float>(Frac(now * 24 * 3600 * 0.5));
+    TimeOffset = static_cast<float>(Frac(now * 24 * 3600 * 0.5));
 
     const TAudioSpectrum levels = Sanitized(Levels);
     const int W = Rect.width();
@@ -72,7 +72,7 @@ bool TVisualizer::Draw(QPainter& Canvas, const QRect& Rect, const TAudioSpectrum
         QPainter painter(&FBuffer);
         switch (FMode) {
         case TVisualizerMode::vmBars:
-            DrawBars(painter, levels, W, H, static_cast<double>(t - FLastTime) / 1000.0);
+            DrawBars(painter, levels, W, H, static_cast<double>(t - LastTime) / 1000.0);
             UpdateParticles(levels, W, H);
             RenderParticles(painter);
             break;
@@ -85,7 +85,7 @@ bool TVisualizer::Draw(QPainter& Canvas, const QRect& Rect, const TAudioSpectrum
         }
     }
     Canvas.drawImage(Rect.topLeft(), FBuffer);
-    FLastTime = t;
+    LastTime = t;
     return true;
 }
 
@@ -133,7 +133,7 @@ void TVisualizer::DrawBars(QPainter& Canvas, const TAudioSpectrum& Levels, int W
         const float level = Levels[static_cast<std::size_t>(i)];
         const int h = Round(H * std::pow(static_cast<double>(level), 0.8));
         const int x = i * barWidth;
-        const double hue = Frac(static_cast<double>(i) / BAND_COUNT + 0.5 * FTimeOffset);
+        const double hue = Frac(static_cast<double>(i) / BAND_COUNT + 0.5 * TimeOffset);
 
         // Eight equal steps, darkest at the top.
         const int stepHeight = h / 8;
@@ -155,7 +155,7 @@ void TVisualizer::DrawBars(QPainter& Canvas, const TAudioSpectrum& Levels, int W
         }
 
         // Peak hold on the linear level, falling 1.8 level units per second.
-        float& peak = FPeak[static_cast<std::size_t>(i)];
+        float& peak = Peak[static_cast<std::size_t>(i)];
         if (level > peak)
             peak = level;
         else
@@ -172,14 +172,14 @@ void TVisualizer::UpdateParticles(const TAudioSpectrum& Levels, int W, int H)
     const double barWidth = static_cast<double>(W) / BAND_COUNT;
 
     // Move and age, newest first, dropping the dead and those fallen below the surface.
-    for (auto i = FParticles.size(); i-- > 0;) {
-        TParticle& p = FParticles[i];
+    for (auto i = Particles.size(); i-- > 0;) {
+        TParticle& p = Particles[i];
         p.X = static_cast<float>(p.X + p.SpeedX * 0.8);
         p.Y = static_cast<float>(p.Y + p.SpeedY * 0.8);
         p.SpeedY = static_cast<float>(p.SpeedY + 0.05);
         p.Life -= 1;
         if (p.Life <= 0 || p.Y > H + 10)
-            FParticles.erase(FParticles.begin() + static_cast<std::ptrdiff_t>(i));
+            Particles.erase(Particles.begin() + static_cast<std::ptrdiff_t>(i));
     }
 
     // New sparks over loud bands; the random numbers are drawn in this order.
@@ -195,9 +195,9 @@ void TVisualizer::UpdateParticles(const TAudioSpectrum& Levels, int W, int H)
             p.SpeedX = static_cast<float>((FRandom(100) - 50) / 80.0);
             p.SpeedY = static_cast<float>(-(FRandom(50) / 80.0 + 0.6 + level));
             p.Life = FRandom(25) + 20;
-            const double hue = Frac(static_cast<double>(i) / BAND_COUNT + 0.3 * FTimeOffset);
+            const double hue = Frac(static_cast<double>(i) / BAND_COUNT + 0.3 * TimeOffset);
             p.Color = HSLToRGB(hue, 1, FRandom(30) / 100.0 + 0.7);
-            FParticles.push_back(p);
+            Particles.push_back(p);
         }
     }
 }
@@ -206,7 +206,7 @@ void TVisualizer::RenderParticles(QPainter& Canvas)
 {
     Canvas.setRenderHint(QPainter::Antialiasing, true);
     Canvas.setPen(Qt::NoPen);
-    for (const TParticle& p : FParticles) {
+    for (const TParticle& p : Particles) {
         const double life = static_cast<double>(p.Life) / PARTICLE_LIFETIME;
         const int alpha = std::clamp(Round(life * 200), 0, 255);
         const double radius = (1 - life) * 1.1 + 0.5;
@@ -254,7 +254,7 @@ void TVisualizer::DrawCircle(QPainter& Canvas, const TAudioSpectrum& Levels, int
         // The highest index divides: band 63's spoke lies on band 0's.
         const double angle = static_cast<double>(i) / (BAND_COUNT - 1) * 2 * std::numbers::pi;
         const TColor color = InterpColor(
-            0x00FF00, 0x0000FF, Frac(static_cast<double>(i) / (BAND_COUNT - 1) + FTimeOffset));
+            0x00FF00, 0x0000FF, Frac(static_cast<double>(i) / (BAND_COUNT - 1) + TimeOffset));
         Canvas.setPen(QPen(ToQColor(color), 2));
         const double c = std::cos(angle);
         const double s = std::sin(angle);

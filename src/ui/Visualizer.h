@@ -73,13 +73,16 @@ public:
     // The off-screen picture of the last frame (null before the first one).
     const QImage& Buffer() const noexcept { return FBuffer; }
 
-    // State between frames; the window writes FMode when it restores the saved mode.
-    std::array<float, BAND_COUNT> FPeak{};
-    TVisualizerMode FMode = TVisualizerMode::vmBars;
-    std::uint32_t FLastTime = 0;     // tick at the start of the last completed frame
-    std::uint32_t FLastDrawTime = 0; // tick at the start of the last frame
-    float FTimeOffset = 0;           // animation phase 0..1, one turn every two seconds
-    std::vector<TParticle> FParticles;
+    // The drawing mode; the music section restores the saved one.
+    TVisualizerMode Mode() const noexcept { return FMode; }
+    void SetMode(TVisualizerMode Mode) noexcept { FMode = Mode; }
+
+    // State between frames.
+    std::array<float, BAND_COUNT> Peak{};
+    std::uint32_t LastTime = 0;     // tick at the start of the last completed frame
+    std::uint32_t LastDrawTime = 0; // tick at the start of the last frame
+    float TimeOffset = 0;           // animation phase 0..1, one turn every two seconds
+    std::vector<TParticle> Particles;
 
 private:
     void DrawBars(QPainter& Canvas, const TAudioSpectrum& Levels, int W, int H, double Elapsed);
@@ -87,6 +90,7 @@ private:
     void DrawCircle(QPainter& Canvas, const TAudioSpectrum& Levels, int W, int H);
     void RenderParticles(QPainter& Canvas);
 
+    TVisualizerMode FMode = TVisualizerMode::vmBars;
     TTickClock FTickClock;
     TOleClock FNow;
     TRandomFunc FRandom;

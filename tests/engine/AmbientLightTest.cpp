@@ -33,7 +33,6 @@ TEST(AmbientLight, CreationAndLayout)
     TAmbientConfig config;
     TAmbientLight amb(20, 33, 20, 37, config);
     EXPECT_EQ(amb.TotalLEDCount(), 110);
-    EXPECT_EQ(amb.LedCount(), 110);
     EXPECT_EQ(amb.LEDCountLeft(), 20);
     EXPECT_EQ(amb.LEDCountTop(), 33);
     EXPECT_EQ(amb.LEDCountRight(), 20);
@@ -124,7 +123,7 @@ TEST(AmbientLight, GetColorsCorrectsThenReorders)
     plain.SetSaturation(1.0);
     config.Brightness = 1.009;
     plain.SetColorAll(RGB(200, 100, 100));
-    EXPECT_EQ(plain.GetLedColors(), std::vector<TColor>{RGB(200, 100, 100)});
+    EXPECT_EQ(plain.GetColors(), std::vector<TColor>{RGB(200, 100, 100)});
 }
 
 TEST(AmbientLight, EveryFrameIsCorrectedOnceFromTheProducersBuffer)

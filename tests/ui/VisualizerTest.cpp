@@ -70,8 +70,8 @@ TEST_F(VisualizerTest, DrawsAtMostOneFrameEvery16Milliseconds)
     };
     for (const auto& step : sequence)
         EXPECT_EQ(DrawAt(step.At, Silence()), step.Drawn) << "at +" << step.At - START;
-    EXPECT_EQ(Vis.FLastDrawTime, START + 32);
-    EXPECT_EQ(Vis.FLastTime, START + 32);
+    EXPECT_EQ(Vis.LastDrawTime, START + 32);
+    EXPECT_EQ(Vis.LastTime, START + 32);
 }
 
 TEST_F(VisualizerTest, FrameLimitHoldsAcrossTheTickCountWrap)
@@ -90,21 +90,21 @@ TEST_F(VisualizerTest, SkippedFrameLeavesPeaksAndSparksAlone)
 {
     ASSERT_TRUE(DrawAt(START + 20, Silence()));
     EXPECT_FALSE(DrawAt(START + 30, OneBand(3, 1.0f)));
-    EXPECT_EQ(Vis.FPeak[3], 0.0f);
-    EXPECT_TRUE(Vis.FParticles.empty());
+    EXPECT_EQ(Vis.Peak[3], 0.0f);
+    EXPECT_TRUE(Vis.Particles.empty());
 }
 
 TEST_F(VisualizerTest, PeakJumpsToTheLinearLevelAndFalls1Point8PerSecond)
 {
     ASSERT_TRUE(DrawAt(START + 20, OneBand(3, 0.5f)));
-    EXPECT_FLOAT_EQ(Vis.FPeak[3], 0.5f); // the uncurved level
+    EXPECT_FLOAT_EQ(Vis.Peak[3], 0.5f); // the uncurved level
     ASSERT_TRUE(DrawAt(START + 40, OneBand(3, 1.0f)));
-    EXPECT_FLOAT_EQ(Vis.FPeak[3], 1.0f);
+    EXPECT_FLOAT_EQ(Vis.Peak[3], 1.0f);
 
     ASSERT_TRUE(DrawAt(START + 140, Silence())); // 100 ms later
-    EXPECT_NEAR(Vis.FPeak[3], 0.82f, 1e-6);
+    EXPECT_NEAR(Vis.Peak[3], 0.82f, 1e-6);
     ASSERT_TRUE(DrawAt(START + 640, Silence())); // another 500 ms: below zero, held at 0
-    EXPECT_EQ(Vis.FPeak[3], 0.0f);
+    EXPECT_EQ(Vis.Peak[3], 0.0f);
 }
 
 TEST_F(VisualizerTest, LongPauseDropsEveryPeakToZeroAtTheNextFrame)
@@ -113,7 +113,7 @@ TEST_F(VisualizerTest, LongPauseDropsEveryPeakToZeroAtTheNextFrame)
     loud.fill(1.0f);
     ASSERT_TRUE(DrawAt(START + 20, loud));
     ASSERT_TRUE(DrawAt(START + 20 + 60000, Silence()));
-    for (float peak : Vis.FPeak)
+    for (float peak : Vis.Peak)
         EXPECT_EQ(peak, 0.0f);
     // The markers lie on the bottom edge.
     EXPECT_NE(Pixel(5, H - 1), Background);
@@ -142,9 +142,9 @@ TEST_F(VisualizerTest, OnlyBandsAtTwoThirdsOrMoreSpawnOneSparkPerFrame)
         TVisualizer vis{[] { return START; }, [] { return MIDNIGHT; },
                         [](std::int32_t) { return 0; }};
         vis.UpdateParticles(OneBand(20, c.Level), W, H);
-        EXPECT_EQ(vis.FParticles.size(), c.Sparks) << "level " << c.Level;
+        EXPECT_EQ(vis.Particles.size(), c.Sparks) << "level " << c.Level;
         vis.UpdateParticles(OneBand(20, c.Level), W, H);
-        EXPECT_EQ(vis.FParticles.size(), 2 * c.Sparks) << "level " << c.Level;
+        EXPECT_EQ(vis.Particles.size(), 2 * c.Sparks) << "level " << c.Level;
     }
 }
 
@@ -153,8 +153,8 @@ TEST_F(VisualizerTest, NewSparkTakesItsRandomNumbersInOrder)
     Script = {1, 2, 3, 4, 5, 6};
     Vis.UpdateParticles(OneBand(10, 0.9f), W, H);
     EXPECT_EQ(Asked, (std::vector<std::int32_t>{5, 3, 100, 50, 25, 30}));
-    ASSERT_EQ(Vis.FParticles.size(), 1u);
-    const TParticle& p = Vis.FParticles[0];
+    ASSERT_EQ(Vis.Particles.size(), 1u);
+    const TParticle& p = Vis.Particles[0];
     EXPECT_FLOAT_EQ(p.X, 10 * 10 + 5 + 1 - 2.5f);
     EXPECT_FLOAT_EQ(p.Y, 200 - 200 * 0.9f - 2);
     EXPECT_FLOAT_EQ(p.SpeedX, (3 - 50) / 80.0f);
@@ -183,12 +183,12 @@ TEST_F(VisualizerTest, SparksMoveAgeAndDie)
         SCOPED_TRACE(c.Name);
         TVisualizer vis{[] { return START; }, [] { return MIDNIGHT; },
                         [](std::int32_t) { return 0; }};
-        vis.FParticles = {c.Start};
+        vis.Particles = {c.Start};
         vis.UpdateParticles(Silence(), W, H);
-        ASSERT_EQ(vis.FParticles.size(), c.Survives ? 1u : 0u);
+        ASSERT_EQ(vis.Particles.size(), c.Survives ? 1u : 0u);
         if (!c.Survives)
             continue;
-        const TParticle& p = vis.FParticles[0];
+        const TParticle& p = vis.Particles[0];
         EXPECT_NEAR(p.X, c.After.X, 1e-4);
         EXPECT_NEAR(p.Y, c.After.Y, 1e-4);
         EXPECT_NEAR(p.SpeedY, c.After.SpeedY, 1e-6);
@@ -199,11 +199,11 @@ TEST_F(VisualizerTest, SparksMoveAgeAndDie)
 
 TEST_F(VisualizerTest, SurvivingSparksKeepTheirCreationOrder)
 {
-    Vis.FParticles = {{1, 50, 0, 0, 5, 1}, {2, 50, 0, 0, 1, 2}, {3, 50, 0, 0, 5, 3}};
+    Vis.Particles = {{1, 50, 0, 0, 5, 1}, {2, 50, 0, 0, 1, 2}, {3, 50, 0, 0, 5, 3}};
     Vis.UpdateParticles(Silence(), W, H);
-    ASSERT_EQ(Vis.FParticles.size(), 2u);
-    EXPECT_EQ(Vis.FParticles[0].Color, 1u);
-    EXPECT_EQ(Vis.FParticles[1].Color, 3u);
+    ASSERT_EQ(Vis.Particles.size(), 2u);
+    EXPECT_EQ(Vis.Particles[0].Color, 1u);
+    EXPECT_EQ(Vis.Particles[1].Color, 3u);
 }
 
 TEST_F(VisualizerTest, ModesCycleBothWaysAndKeepPeaksAndSparks)
@@ -217,23 +217,23 @@ TEST_F(VisualizerTest, ModesCycleBothWaysAndKeepPeaksAndSparks)
         {M::vmCircle, M::vmBars, M::vmDots},
         {static_cast<M>(7), M::vmBars, M::vmCircle}, // a bad stored value
     };
-    Vis.FPeak[4] = 0.5f;
-    Vis.FParticles = {{1, 2, 3, 4, 5, 6}};
+    Vis.Peak[4] = 0.5f;
+    Vis.Particles = {{1, 2, 3, 4, 5, 6}};
     for (const auto& c : cases) {
-        Vis.FMode = c.From;
+        Vis.SetMode(c.From);
         Vis.NextMode();
-        EXPECT_EQ(Vis.FMode, c.Next);
-        Vis.FMode = c.From;
+        EXPECT_EQ(Vis.Mode(), c.Next);
+        Vis.SetMode(c.From);
         Vis.PreviousMode();
-        EXPECT_EQ(Vis.FMode, c.Previous);
+        EXPECT_EQ(Vis.Mode(), c.Previous);
     }
-    EXPECT_EQ(Vis.FPeak[4], 0.5f);
-    EXPECT_EQ(Vis.FParticles.size(), 1u);
+    EXPECT_EQ(Vis.Peak[4], 0.5f);
+    EXPECT_EQ(Vis.Particles.size(), 1u);
 }
 
 TEST_F(VisualizerTest, DotModeShowsOneRowInSilenceAndLeavesPeaksAndSparks)
 {
-    Vis.FMode = TVisualizerMode::vmDots;
+    Vis.SetMode(TVisualizerMode::vmDots);
     ASSERT_TRUE(DrawAt(START + 20, Silence()));
     for (int band : {0, 31, 63}) {
         EXPECT_NE(Pixel(band * 10 + 5, H - 2), Background) << band;
@@ -241,13 +241,13 @@ TEST_F(VisualizerTest, DotModeShowsOneRowInSilenceAndLeavesPeaksAndSparks)
     }
     ASSERT_TRUE(DrawAt(START + 40, OneBand(0, 1.0f)));
     EXPECT_NE(Pixel(5, 100 - (100 % 6) - 2), Background);
-    EXPECT_EQ(Vis.FPeak[0], 0.0f);
-    EXPECT_TRUE(Vis.FParticles.empty());
+    EXPECT_EQ(Vis.Peak[0], 0.0f);
+    EXPECT_TRUE(Vis.Particles.empty());
 }
 
 TEST_F(VisualizerTest, RingSpokeOfBandZeroPointsRightInGreen)
 {
-    Vis.FMode = TVisualizerMode::vmCircle;
+    Vis.SetMode(TVisualizerMode::vmCircle);
     TAudioSpectrum loud{};
     loud.fill(1.0f);
     Canvas = QImage(563, 256, QImage::Format_RGB32);

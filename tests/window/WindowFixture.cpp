@@ -14,9 +14,8 @@
 
 #include "devicelink/Protocol.h"
 #include "i18n/Language.h"
-#include "ports/AudioBackend.h"
-#include "ports/ScreenGrabber.h"
 #include "settings/ConfigPaths.h"
+#include "ui/QtPictureLoader.h"
 
 TLoopbackPort::TLoopbackPort()
 {
@@ -83,12 +82,17 @@ void WindowTest::Open(const std::string& IniLines)
     FConfig->Load();
     ASSERT_EQ(FConfig->ESP32IP, "127.0.0.1");
 
-    TMainFormServices S(*FConfig);
-    S.Grabber = std::make_unique<TNullScreenGrabber>();
-    S.AudioBackend = std::make_unique<TNullAudioBackend>();
+    TLightSessionPorts Ports;
+    Ports.PictureLoader = std::make_unique<TQtPictureLoader>();
+    Ports.CommPort = 0;
+    Ports.DevicePort = FDevice.Port();
+    // Discovery goes to loopback only.
+    Ports.Broadcast.LocalIPs = [] { return std::vector<std::string>{}; };
+    Ports.Broadcast.LimitedBroadcastIP = "127.0.0.1";
+    if (FCustomizePorts)
+        FCustomizePorts(Ports);
+    TMainWindowServices S(*FConfig, std::make_unique<TLightSession>(*FConfig, std::move(Ports)));
     S.Monitors = [this] { return FMonitors; };
-    S.CommPort = 0;
-    S.DevicePort = FDevice.Port();
     S.Dialogs.PickImageFile = [this](QWidget*, const QString&) { return FNextPicture; };
     S.Dialogs.PickColor = [this](QWidget*, TColor) {
         ++FColorAsks;
@@ -98,7 +102,7 @@ void WindowTest::Open(const std::string& IniLines)
     S.Dialogs.OpenUrl = [this](const QString& Url) { FUrls.push_back(Url); };
     if (FCustomize)
         FCustomize(S);
-    FForm = std::make_unique<TfrmMain>(std::move(S));
+    FForm = std::make_unique<TMainWindow>(std::move(S));
     FForm->show();
 }
 
@@ -111,7 +115,7 @@ TAmbientConfig WindowTest::Saved() const
 
 TStyledButton* WindowTest::Button(const QString& Name) const
 {
-    auto* B = FForm->Control<TStyledButton>(Name);
+    auto* B = FForm->findChild<TStyledButton*>(Name);
     EXPECT_NE(B, nullptr) << Name.toStdString();
     return B;
 }

@@ -12,11 +12,22 @@
 #include <QTemporaryDir>
 
 #include "devicelink/ProtocolPacket.h"
+#include "engine/AmbientLight.h"
 #include "ports/ScreenGrabber.h"
+#include "session/LightSession.h"
 #include "settings/AmbientConfig.h"
 #include "settings/Color.h"
-#include "ui/MainForm.h"
+#include "ui/MainWindow.h"
 #include "ui/StyledButton.h"
+
+// The strip model's buffer after Fill; sending a frame corrects a copy and leaves it so.
+template <typename TFill> std::vector<TColor> SentBuffer(const TAmbientConfig& Config, TFill Fill)
+{
+    TAmbientLight Expected(Config.LEDCountLeft, Config.LEDCountTop, Config.LEDCountRight,
+                           Config.LEDCountBottom, Config);
+    Fill(Expected);
+    return Expected.Colors();
+}
 
 // A UDP socket on 127.0.0.1 that owns a free port, so the window's frames go nowhere else;
 // it plays the controller's side and can read what the window sent.
@@ -58,7 +69,7 @@ protected:
     QTemporaryDir FAppData;
     TLoopbackPort FDevice;
     std::unique_ptr<TAmbientConfig> FConfig;
-    std::unique_ptr<TfrmMain> FForm;
+    std::unique_ptr<TMainWindow> FForm;
     std::vector<TMonitorRect> FMonitors{{0, 0, 1920, 1080}};
 
     QString FNextPicture;
@@ -66,8 +77,9 @@ protected:
     int FColorAsks = 0;
     std::vector<QString> FMessages;
     std::vector<QString> FUrls;
-    // Called on the services just before the window is made (extra ports and makers).
-    std::function<void(TMainFormServices&)> FCustomize;
+    // Called on the session's ports and on the window's services just before they are used.
+    std::function<void(TLightSessionPorts&)> FCustomizePorts;
+    std::function<void(TMainWindowServices&)> FCustomize;
 
 private:
     QByteArray FOldAppData;

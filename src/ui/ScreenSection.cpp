@@ -1,0 +1,118 @@
+#include "ui/ScreenSection.h"
+
+#include <algorithm>
+
+#include <QComboBox>
+#include <QLabel>
+
+#include "session/LightSession.h"
+#include "settings/AmbientConfig.h"
+#include "ui/ButtonStyles.h"
+#include "ui/ControlFactory.h"
+#include "ui/MonitorListView.h"
+#include "ui/StyledButton.h"
+#include "ui/UiColors.h"
+#include "ui/UiFonts.h"
+
+namespace {
+
+// Speed captions as designed (the table translates them), fastest first.
+const char* const SPEED_CAPTIONS[TScreenSection::SPEED_COUNT] = {"极速", "快速", "中等", "慢"};
+constexpr int SPEED_LEFTS[TScreenSection::SPEED_COUNT] = {88, 181, 275, 368};
+
+} // namespace
+
+TScreenSection::TScreenSection(TSectionContext Context,
+                               std::function<std::vector<TMonitorRect>()> Monitors, QWidget* Body)
+    : TSectionPage(TSection::scScreen, std::move(Context), Body), FMonitors(std::move(Monitors))
+{
+    lblScreens = MakeLabel(this, QStringLiteral("lblScreens"),
+                           QString::fromUtf8("选择要同屏的显示器"), QRect(88, 65, 155, 26), 19);
+    cbbScreens = new QComboBox(this);
+    cbbScreens->setObjectName(QStringLiteral("cbbScreens"));
+    cbbScreens->setGeometry(247, 62, 145, 30);
+    cbbScreens->setFont(UiFont(16));
+    connect(cbbScreens, &QComboBox::activated, this, [this] { MonitorChosen(); });
+
+    MakeLabel(this, QStringLiteral("lblSpeed"), QString::fromUtf8("同屏速度"),
+              QRect(88, 127, 270, 26), 19);
+    lblSyncMode = MakeLabel(this, QStringLiteral("lblSyncMode"), QString(),
+                            QRect(364, 127, 200, 26), 19, ACCENT_TEXT_COLOR);
+
+    for (int n = 1; n <= SPEED_COUNT; ++n) {
+        auto* Button = MakeButton(this, QStringLiteral("btnSyncMode%1").arg(n), n,
+                                  QRect(SPEED_LEFTS[n - 1], 163, 60, 60), 16);
+        Button->setText(QString::fromUtf8(SPEED_CAPTIONS[n - 1]));
+        Button->SetRadius(30);
+        ApplyOutlineStyle(*Button, ACCENT_WARNING);
+        connect(Button, &QAbstractButton::clicked, this, [this, n] { SpeedClick(n); });
+        FSpeedButtons[static_cast<std::size_t>(n - 1)] = Button;
+    }
+
+    MakeLabel(this, QStringLiteral("lblHintS1"),
+              QString::fromUtf8("设备支持硬件解码，选择极速不会影响您系统性能。"),
+              QRect(88, 238, 540, 26), 16);
+}
+
+void TScreenSection::ShowChoice()
+{
+    if (Config().SyncMode >= 1 && Config().SyncMode <= SPEED_COUNT) {
+        FocusChoice(FSpeedButtons, Config().SyncMode);
+        ShowSpeedCaption();
+        Session().Loop().ApplySectionInterval(TSection::scScreen);
+    }
+    LoadScreens();
+}
+
+void TScreenSection::Retranslate()
+{
+    TSectionPage::Retranslate();
+    // The label shows the chosen speed, not the label's own table caption.
+    ShowSpeedCaption();
+}
+
+void TScreenSection::SpeedClick(int Speed)
+{
+    Config().SyncMode = std::clamp(Speed, 1, SPEED_COUNT);
+    SaveConfig();
+    Session().Loop().ApplySectionInterval(TSection::scScreen);
+    ShowSpeedCaption();
+    FocusChoice(FSpeedButtons, Config().SyncMode);
+}
+
+void TScreenSection::ShowSpeedCaption()
+{
+    const int Speed = Config().SyncMode;
+    lblSyncMode->setText(Speed >= 1 && Speed <= SPEED_COUNT
+                             ? FSpeedButtons[static_cast<std::size_t>(Speed - 1)]->text()
+                             : QString());
+}
+
+void TScreenSection::LoadScreens()
+{
+    const TMonitorListView View = MakeMonitorListView(FMonitors().size(), Config().DefaultScreen);
+    lblScreens->setVisible(View.Shown);
+    cbbScreens->setVisible(View.Shown);
+    if (!View.Shown)
+        return;
+    cbbScreens->clear();
+    for (const std::string& Entry : View.Entries)
+        cbbScreens->addItem(QString::fromStdString(Entry));
+    if (View.Selected >= 0)
+        cbbScreens->setCurrentIndex(View.Selected);
+}
+
+void TScreenSection::MonitorChosen()
+{
+    Config().DefaultScreen = cbbScreens->currentIndex();
+    SaveConfig();
+}
+
+TMonitorChoice TScreenSection::MonitorChoice() const
+{
+    TMonitorChoice Choice;
+    Choice.Monitors = FMonitors();
+    Choice.ListVisible = cbbScreens->isVisibleTo(window());
+    Choice.Selected = cbbScreens->currentIndex();
+    return Choice;
+}

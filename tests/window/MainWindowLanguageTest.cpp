@@ -1,0 +1,87 @@
+#include "WindowFixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+
+#include "i18n/Language.h"
+#include "ui/TrayController.h"
+
+namespace {
+
+const char* const ITEMS[9] = {"N9", "English1", "N10", "N11", "N12", "N13", "N14", "N15", "N16"};
+
+} // namespace
+
+TEST_F(WindowTest, LanguageMenuRetitlesTheWindowAndChecksItsItem)
+{
+    Open("[Display]\nSectionIndex=3");
+    EXPECT_EQ(FForm->windowTitle(), QString::fromUtf8("Halovane屏幕氛围增强版"));
+    ASSERT_EQ(FForm->LanguageMenu()->actions().size(), 9);
+    EXPECT_TRUE(FForm->findChild<QAction*>(QStringLiteral("N9"))->isChecked());
+
+    FForm->findChild<QAction*>(QStringLiteral("English1"))->trigger();
+    EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Halovane Screen Ambient"));
+    EXPECT_EQ(FForm->findChild<QLabel*>(QStringLiteral("lblSectionCaption"))->text(),
+              QStringLiteral("Dynamic Effects"));
+    EXPECT_EQ(Button(QStringLiteral("btnEffect1"))->text(), QStringLiteral("Rainbow"));
+    EXPECT_EQ(Button(QStringLiteral("btnSection5"))->text(), QStringLiteral("Custom Colors"));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(FForm->findChild<QAction*>(QString::fromLatin1(ITEMS[i]))->isChecked(), i == 1)
+            << ITEMS[i];
+    EXPECT_EQ(Saved().Language, 1);
+
+    FForm->ChangeLanguage(3);
+    EXPECT_EQ(FForm->windowTitle(), QString::fromStdString(GetText("frmMain.Caption", "")));
+    EXPECT_TRUE(FForm->findChild<QAction*>(QStringLiteral("N11"))->isChecked());
+    EXPECT_FALSE(FForm->findChild<QAction*>(QStringLiteral("English1"))->isChecked());
+}
+
+TEST_F(WindowTest, StoredLanguageAppliesAtStart)
+{
+    Open("[Device]\nLanguage=1\n[Display]\nSectionIndex=1\nSyncMode=2");
+    EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Halovane Screen Ambient"));
+    EXPECT_TRUE(FForm->findChild<QAction*>(QStringLiteral("English1"))->isChecked());
+    // The speed label shows the chosen speed, not the label's own caption from the table.
+    EXPECT_EQ(FForm->findChild<QLabel*>(QStringLiteral("lblSyncMode"))->text(),
+              QStringLiteral("Fast"));
+}
+
+TEST_F(WindowTest, LanguageChangeKeepsSchemeHintsAndRefreshesTheSchemeTitle)
+{
+    Open("[Display]\nSectionIndex=4\nSectionSubIndex_4=2");
+    const QString ChineseHint = Button(QStringLiteral("btnColorCombo2"))->toolTip();
+    FForm->ChangeLanguage(1);
+    EXPECT_EQ(Button(QStringLiteral("btnColorCombo2"))->toolTip(), ChineseHint);
+    EXPECT_EQ(FForm->findChild<QLabel*>(QStringLiteral("lblSectionCaption"))->text(),
+              QStringLiteral("Color Palette - Midnight Slate Blue"));
+    EXPECT_EQ(Button(QStringLiteral("btnCustColorEx1"))->toolTip(),
+              QStringLiteral("Right-click to change color"));
+    EXPECT_EQ(Button(QStringLiteral("btnCustColorEx4"))->toolTip(),
+              QStringLiteral("Right-click to change color"));
+}
+
+TEST_F(WindowTest, HelpAndContactPagesCarryTheLanguageCode)
+{
+    Open("[Device]\nLanguage=1");
+    Button(QStringLiteral("btnHelp"))->click();
+    FForm->Tray().Menu()->findChild<QAction*>(QStringLiteral("N4"))->trigger();
+    ASSERT_EQ(FUrls.size(), 2u);
+    EXPECT_TRUE(FUrls[0].startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(FUrls[0].endsWith(QStringLiteral("/halovane.html?lang=en")))
+        << FUrls[0].toStdString();
+    EXPECT_TRUE(FUrls[1].endsWith(QStringLiteral("/me.html?lang=en"))) << FUrls[1].toStdString();
+}
+
+TEST_F(WindowTest, ChoosingTheShownLanguageAgainKeepsTheStatusButtonsCaption)
+{
+    Open(); // no controller bound: the status button says so
+    auto* State = Button(QStringLiteral("btnDeviceState"));
+    const QString Unbound = State->text();
+    ASSERT_EQ(Unbound, QString::fromUtf8("(未绑定设备)"));
+    // The table's own caption for the button must not stay once the status is shown again.
+    FForm->ChangeLanguage(0);
+    EXPECT_EQ(State->text(), Unbound);
+    FForm->ChangeLanguage(1);
+    EXPECT_EQ(State->text(), QStringLiteral("(No device bound)"));
+}

@@ -1,0 +1,294 @@
+// The window's tray, close and hot-key behaviour on the offscreen platform (no tray there, so
+// tray tips take the notice path), with a scripted hot-key backend.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "i18n/Language.h"
+#include "session/LightSession.h"
+#include "settings/AmbientConfig.h"
+#include "settings/ConfigPaths.h"
+#include "ui/MainWindow.h"
+#include "ui/SetupActions.h"
+#include "ui/TrayController.h"
+
+namespace {
+
+// What the scripted backend was asked, kept beyond the backend's life.
+struct THotKeyLog {
+    std::vector<std::uint16_t> Registered;
+    int Unregistered = 0;
+};
+
+// A hot-key service whose "presses" are bytes written to a pipe.
+class TScriptedHotKey final : public IHotKeyBackend {
+public:
+    TScriptedHotKey(std::shared_ptr<THotKeyLog> Log, THotKeyResult Result, int PendingPresses)
+        : FLog(std::move(Log)), FResult(Result), FPending(PendingPresses)
+    {
+        if (::pipe2(FPipe, O_NONBLOCK | O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+    }
+    ~TScriptedHotKey() override
+    {
+        ::close(FPipe[0]);
+        ::close(FPipe[1]);
+    }
+    THotKeyResult Register(std::uint16_t Code) override
+    {
+        FLog->Registered.push_back(Code);
+        return FResult;
+    }
+    void Unregister() override { ++FLog->Unregistered; }
+    int EventHandle() const override { return FPipe[0]; }
+    int DispatchEvents() override
+    {
+        int Presses = FPending;
+        FPending = 0;
+        char Buffer[64];
+        for (ssize_t n; (n = ::read(FPipe[0], Buffer, sizeof Buffer)) > 0;)
+            Presses += static_cast<int>(n);
+        return Presses;
+    }
+    // A press of the shortcut arrives.
+    void Press() { (void)!::write(FPipe[1], "k", 1); }
+
+private:
+    std::shared_ptr<THotKeyLog> FLog;
+    THotKeyResult FResult;
+    int FPending;
+    int FPipe[2]{-1, -1};
+};
+
+class TrayControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FAppData.isValid());
+        qputenv("APPDATA", FAppData.path().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        FForm.reset();
+        TAmbientConfig Scratch;
+        ApplyLanguage(TLanguageType::ltZH, Scratch);
+        qunsetenv("APPDATA");
+    }
+
+    // The window over settings with IniLines (English, controller 127.0.0.1:9) and a scripted
+    // hot key answering Result, with PendingPresses waiting at registration.
+    void Open(const std::string& IniLines, THotKeyResult Result = THotKeyResult::hkrOk,
+              int PendingPresses = 0)
+    {
+        ASSERT_TRUE(EnsureConfigDirectory());
+        {
+            std::ofstream Ini(GetConfigPath("config.ini"));
+            Ini << "[Network]\nIP=127.0.0.1\n[Device]\nLanguage=1\n" << IniLines << "\n";
+        }
+        FConfig = std::make_unique<TAmbientConfig>();
+        FConfig->Load();
+        TLightSessionPorts Ports;
+        Ports.CommPort = 0;
+        Ports.DevicePort = 9; // discard: nothing listens there on 127.0.0.1
+        TMainWindowServices S(*FConfig,
+                              std::make_unique<TLightSession>(*FConfig, std::move(Ports)));
+        S.Monitors = [] { return std::vector<TMonitorRect>{{0, 0, 1920, 1080}}; };
+        S.Dialogs.ShowMessage = [this](QWidget*, const QString& Text) { FMessages << Text; };
+        S.Dialogs.OpenUrl = [this](const QString& Url) { FUrls << Url; };
+        S.ShowNotice = [this](const QString& Text) { FNotices << Text; };
+        auto HotKey = std::make_unique<TScriptedHotKey>(FHotKeyLog, Result, PendingPresses);
+        FHotKey = HotKey.get();
+        S.HotKey = std::move(HotKey);
+        FForm = std::make_unique<TMainWindow>(std::move(S));
+        FForm->Tray().RegisterHotKey();
+    }
+
+    QAction* TrayItem(const char* Name) const
+    {
+        return FForm->Tray().Menu()->findChild<QAction*>(QString::fromLatin1(Name));
+    }
+
+    QTemporaryDir FAppData;
+    std::unique_ptr<TAmbientConfig> FConfig;
+    std::unique_ptr<TMainWindow> FForm;
+    std::shared_ptr<THotKeyLog> FHotKeyLog = std::make_shared<THotKeyLog>();
+    TScriptedHotKey* FHotKey = nullptr;
+    QStringList FMessages, FUrls, FNotices;
+};
+
+const char* const CTRL_F1 = "[Hotkey]\nToggleEnabled=1\nToggle=16496"; // 0x4000 + 0x70
+
+} // namespace
+
+TEST_F(TrayControllerTest, TrayMenuItemsInOrderWithTheirCaptions)
+{
+    Open("");
+    ASSERT_NE(FForm->Tray().Icon(), nullptr);
+    EXPECT_TRUE(FForm->Tray().Icon()->isVisible());
+    EXPECT_EQ(FForm->Tray().Icon()->contextMenu(), FForm->Tray().Menu());
+    emit FForm->Tray().Menu()->aboutToShow();
+
+    const QList<QAction*> Items = FForm->Tray().Menu()->actions();
+    const struct {
+        const char* Name;
+        bool Separator;
+    } Expected[] = {{"N1", false}, {"N6", false}, {"N5", false}, {"N7", true},
+                    {"N4", false}, {"N8", false}, {"N3", true},  {"N2", false}};
+    ASSERT_EQ(Items.size(), static_cast<qsizetype>(std::size(Expected)));
+    for (std::size_t i = 0; i < std::size(Expected); ++i) {
+        EXPECT_EQ(Items[static_cast<qsizetype>(i)]->objectName(),
+                  QString::fromLatin1(Expected[i].Name));
+        EXPECT_EQ(Items[static_cast<qsizetype>(i)]->isSeparator(), Expected[i].Separator);
+    }
+    EXPECT_EQ(TrayItem("N1")->text(), QStringLiteral("Show Window"));
+    EXPECT_EQ(TrayItem("N5")->text(), QStringLiteral("Settings"));
+    EXPECT_EQ(TrayItem("N4")->text(), QStringLiteral("Contact Us"));
+    EXPECT_EQ(TrayItem("N2")->text(), QStringLiteral("Exit"));
+    // The bind and update items carry their actions' captions.
+    for (const auto& [Item, Action] : {std::pair{"N6", "actBindDevice"}, {"N8", "actUpgrade"}}) {
+        auto* Source = FForm->findChild<QAction*>(QString::fromLatin1(Action));
+        ASSERT_NE(Source, nullptr) << Action;
+        EXPECT_EQ(TrayItem(Item)->text(), Source->text()) << Item;
+    }
+}
+
+TEST_F(TrayControllerTest, TrayItemsRunTheirActions)
+{
+    Open("");
+    auto* Bind = FForm->findChild<QAction*>(QStringLiteral("actBindDevice"));
+    auto* Upgrade = FForm->findChild<QAction*>(QStringLiteral("actUpgrade"));
+    ASSERT_TRUE(Bind && Upgrade);
+    // Only whether they run: the real handlers would open a dialog or reach the network.
+    QObject::disconnect(Bind, &QAction::triggered, nullptr, nullptr);
+    QObject::disconnect(Upgrade, &QAction::triggered, nullptr, nullptr);
+    QSignalSpy BindRuns(Bind, &QAction::triggered);
+    QSignalSpy UpgradeRuns(Upgrade, &QAction::triggered);
+
+    TrayItem("N6")->trigger();
+    TrayItem("N8")->trigger();
+    TrayItem("N4")->trigger();
+    EXPECT_EQ(BindRuns.size(), 1);
+    EXPECT_EQ(UpgradeRuns.size(), 1);
+    ASSERT_EQ(FUrls.size(), 1);
+    EXPECT_TRUE(FUrls[0].contains(QStringLiteral("/me.html?lang=en"))) << FUrls[0].toStdString();
+
+    // "Settings" in the tray does nothing at all.
+    TrayItem("N5")->trigger();
+    EXPECT_FALSE(FForm->isVisible());
+    EXPECT_TRUE(FMessages.isEmpty() && FNotices.isEmpty());
+    EXPECT_EQ(FUrls.size(), 1);
+}
+
+TEST_F(TrayControllerTest, CloseHidesInTheTrayAndTheLightGoesOn)
+{
+    Open("");
+    FForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    EXPECT_FALSE(FForm->close());
+    EXPECT_FALSE(FForm->isVisible());
+    EXPECT_TRUE(FForm->Tray().Icon()->isVisible());
+    EXPECT_TRUE(FForm->FrameTimer().isActive());
+    ASSERT_NE(FForm->Session().Endpoint(), nullptr);
+
+    // The tray icon's click and its first item bring it back in its normal state.
+    FForm->showMinimized();
+    FForm->hide();
+    emit FForm->Tray().Icon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_FALSE(FForm->isMinimized());
+    FForm->close();
+    TrayItem("N1")->trigger();
+    EXPECT_TRUE(FForm->isVisible());
+}
+
+TEST_F(TrayControllerTest, ActivationMessageShowsTheWindow)
+{
+    Open("");
+    EXPECT_FALSE(FForm->AppMessage(QStringLiteral("SOMETHING_ELSE")));
+    EXPECT_FALSE(FForm->isVisible());
+    EXPECT_TRUE(FForm->AppMessage(QStringLiteral("HALO_ACTIVATE")));
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_FALSE(FForm->isMinimized());
+}
+
+TEST_F(TrayControllerTest, ExitEndsTheLoopAlthoughCloseIsRefused)
+{
+    Open("");
+    FForm->show();
+    QTimer::singleShot(0, FForm.get(), [this] { TrayItem("N2")->trigger(); });
+    // A safety net: a refused close would keep the loop running.
+    QTimer Guard;
+    Guard.setSingleShot(true);
+    QObject::connect(&Guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    Guard.start(3000);
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST_F(TrayControllerTest, RegistersTheStoredKeyOnlyWhenEnabledAndSet)
+{
+    const struct {
+        const char* Ini;
+        std::vector<std::uint16_t> Registered;
+    } Cases[] = {
+        {CTRL_F1, {0x4070}},
+        {"[Hotkey]\nToggleEnabled=1\nToggle=41025", {0xA041}}, // Shift+Alt+A
+        {"[Hotkey]\nToggleEnabled=1\nToggle=0", {}},
+        {"[Hotkey]\nToggleEnabled=0\nToggle=16496", {}},
+    };
+    for (const auto& C : Cases) {
+        FHotKeyLog = std::make_shared<THotKeyLog>();
+        Open(C.Ini);
+        EXPECT_EQ(FHotKeyLog->Registered, C.Registered) << C.Ini;
+        EXPECT_GE(FHotKeyLog->Unregistered, 1) << "the old key goes first";
+        EXPECT_TRUE(FNotices.isEmpty()) << C.Ini;
+        FForm.reset();
+    }
+}
+
+TEST_F(TrayControllerTest, ARefusedKeyGivesTheTrayTip)
+{
+    for (const THotKeyResult Result : {THotKeyResult::hkrRefused, THotKeyResult::hkrUnsupported}) {
+        FNotices.clear();
+        Open(CTRL_F1, Result);
+        ASSERT_EQ(FNotices.size(), 1);
+        EXPECT_EQ(FNotices[0], QStringLiteral("Hotkey\nHotkey registration failed, it may be in "
+                                              "use by another program."));
+        EXPECT_FALSE(FForm->Session().Loop().ShutdownFlag());
+        FForm.reset();
+    }
+}
+
+TEST_F(TrayControllerTest, EachPressTogglesTheLight)
+{
+    // One press already waited when the key was registered.
+    Open(CTRL_F1, THotKeyResult::hkrOk, 1);
+    EXPECT_TRUE(FForm->Session().Loop().ShutdownFlag());
+    FHotKey->Press();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !FForm->Session().Loop().ShutdownFlag(); }, 2000));
+    FHotKey->Press();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FForm->Session().Loop().ShutdownFlag(); }, 2000));
+    FForm->Tray().HotKeyPressed(HOTKEY_ID_TOGGLE + 1); // some other key: nothing
+    EXPECT_TRUE(FForm->Session().Loop().ShutdownFlag());
+}
+
+TEST_F(TrayControllerTest, TheKeyIsGivenBackWhenTheWindowGoes)
+{
+    Open(CTRL_F1);
+    const int Before = FHotKeyLog->Unregistered;
+    FForm.reset();
+    EXPECT_EQ(FHotKeyLog->Unregistered, Before + 1);
+}
