@@ -11,8 +11,8 @@
 enum class TStdStreamKind : std::uint8_t {
     skInherit = 0,    // ours
     skNull = 1,       // /dev/null
-    skTruncate = 2,   // Path, created or emptied (output streams)
-    skAppend = 3,     // Path, created or appended to (output streams)
+    skTruncate = 2,   // Path, created or emptied; standard input reads it
+    skAppend = 3,     // Path, created or appended to; standard input reads it
     skDescriptor = 4, // Fd, a descriptor of ours
 };
 
@@ -24,7 +24,7 @@ struct TStdStream {
 
     // /dev/null.
     static TStdStream Null() { return {TStdStreamKind::skNull, {}, -1}; }
-    // The file APath, emptied first unless AAppend.
+    // The file APath, emptied first unless AAppend (standard input just reads it).
     static TStdStream File(std::string APath, bool AAppend)
     {
         return {AAppend ? TStdStreamKind::skAppend : TStdStreamKind::skTruncate, std::move(APath),
