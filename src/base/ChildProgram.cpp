@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -25,14 +26,31 @@ namespace {
 
 // The exit code of a child whose exec failed (as a shell reports a program it cannot run).
 constexpr int EXEC_FAILED = 127;
-// The descriptor the exec report travels on inside the child.
-constexpr int REPORT_FD = 3;
+// The first descriptor after standard input, output and error.
+constexpr int FIRST_EXTRA_FD = 3;
 
 bool IsExecutableFile(const std::string& APath)
 {
     struct stat info {};
     return ::stat(APath.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
            ::access(APath.c_str(), X_OK) == 0;
+}
+
+bool IsOpenDescriptor(int AFd)
+{
+    return AFd >= 0 && ::fcntl(AFd, F_GETFD) >= 0;
+}
+
+// Closes the descriptors AFirst..ALast (async-signal-safe).
+void CloseRange(unsigned AFirst, unsigned ALast, int AMaxFd) noexcept
+{
+    if (AFirst > ALast || ::close_range(AFirst, ALast, 0) == 0) {
+        return;
+    }
+    const unsigned last = std::min(ALast, static_cast<unsigned>(AMaxFd));
+    for (unsigned fd = AFirst; fd <= last && fd >= AFirst; ++fd) {
+        ::close(static_cast<int>(fd));
+    }
 }
 
 // Everything the child needs, made before fork: between fork and exec nothing is allocated.
@@ -60,7 +78,8 @@ public:
         }
         FArgv.push_back(nullptr);
 
-        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        for (char** entry = environ;
+             !AOptions.ClearEnvironment && entry != nullptr && *entry != nullptr; ++entry) {
             const std::string_view text(*entry);
             const std::string_view name = text.substr(0, text.find('='));
             bool replaced = false;
@@ -77,8 +96,35 @@ public:
         }
         FEnvp.push_back(nullptr);
 
+        const TStdStream* streams[3] = {&AOptions.Stdin, &AOptions.Stdout, &AOptions.Stderr};
+        for (int target = 0; target < 3; ++target) {
+            if (!PrepareStream(target, *streams[target], AError)) {
+                return false;
+            }
+        }
+        if (AOptions.Stderr.Kind == AOptions.Stdout.Kind &&
+            (AOptions.Stderr.Kind == TStdStreamKind::skTruncate ||
+             AOptions.Stderr.Kind == TStdStreamKind::skAppend) &&
+            AOptions.Stderr.Path == AOptions.Stdout.Path) {
+            FSource[2] = FSource[1]; // one open file: the two offsets would overwrite each other
+        }
+        for (const int fd : AOptions.KeepDescriptors) {
+            if (!IsOpenDescriptor(fd)) {
+                AError = "descriptor " + std::to_string(fd) + " to keep is not open";
+                return false;
+            }
+            if (fd >= FIRST_EXTRA_FD) {
+                FKeep.push_back(fd);
+            }
+        }
+        std::sort(FKeep.begin(), FKeep.end());
+        FKeep.erase(std::unique(FKeep.begin(), FKeep.end()), FKeep.end());
+
         FWorkDir = AOptions.WorkDir;
         FNewSession = AOptions.NewSession;
+        FDeathSignal = AOptions.DeathSignal;
+        FParent = ::getpid();
+        FCloseInherited = !AOptions.InheritDescriptors;
         struct rlimit limit {};
         FMaxFd = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
                      ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20))
@@ -86,42 +132,113 @@ public:
         return true;
     }
 
+    // The descriptor the child reports a failed start on; it stays open until the exec.
+    void SetReportFd(int AFd)
+    {
+        FReportFd = AFd;
+        FSkip = FKeep;
+        FSkip.insert(std::upper_bound(FSkip.begin(), FSkip.end(), AFd), AFd);
+    }
+
     // The child's side: only async-signal-safe calls. Never returns; a failure goes to the
     // report descriptor as an errno value.
-    [[noreturn]] void Exec(int AReportFd) const noexcept
+    [[noreturn]] void Exec() const noexcept
     {
-        if (AReportFd != REPORT_FD && ::dup3(AReportFd, REPORT_FD, O_CLOEXEC) < 0) {
-            Fail(AReportFd);
-        }
-        // Nothing of ours beyond 0-2 passes on (the report pipe closes at the exec).
-        if (::close_range(REPORT_FD + 1, ~0U, 0) != 0) {
-            for (int fd = REPORT_FD + 1; fd < FMaxFd; ++fd) {
-                ::close(fd);
+        if (FDeathSignal != 0) {
+            if (::prctl(PR_SET_PDEATHSIG, FDeathSignal) != 0) {
+                Fail();
             }
+            // The signal would never come from a parent that is already gone.
+            if (::getppid() != FParent) {
+                ::_exit(EXEC_FAILED);
+            }
+        }
+        // Every source goes to a fresh number first, so that placing one stream cannot
+        // overwrite the source of another (a stream of ours at 0-2 given to another one).
+        int moved[3] = {-1, -1, -1};
+        for (int target = 0; target < 3; ++target) {
+            if (FSource[target] >= 0 &&
+                (moved[target] = ::fcntl(FSource[target], F_DUPFD_CLOEXEC, FIRST_EXTRA_FD)) < 0) {
+                Fail();
+            }
+        }
+        for (int target = 0; target < 3; ++target) {
+            if (moved[target] >= 0 && ::dup2(moved[target], target) < 0) {
+                Fail();
+            }
+        }
+        for (const int fd : FKeep) {
+            if (::fcntl(fd, F_SETFD, 0) != 0) {
+                Fail();
+            }
+        }
+        if (FCloseInherited) {
+            unsigned next = FIRST_EXTRA_FD;
+            for (const int fd : FSkip) {
+                CloseRange(next, static_cast<unsigned>(fd) - 1, FMaxFd);
+                next = static_cast<unsigned>(fd) + 1;
+            }
+            CloseRange(next, ~0U, FMaxFd);
         }
         struct sigaction fallback {};
         fallback.sa_handler = SIG_DFL;
         ::sigaction(SIGPIPE, &fallback, nullptr);
         if (FNewSession && ::setsid() < 0) {
-            Fail(REPORT_FD);
+            Fail();
         }
         if (!FWorkDir.empty() && ::chdir(FWorkDir.c_str()) != 0) {
-            Fail(REPORT_FD);
+            Fail();
         }
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execve(FPath.c_str(), FArgv.data(), FEnvp.data());
-        Fail(REPORT_FD);
+        Fail();
     }
 
     const std::string& Path() const noexcept { return FPath; }
 
 private:
-    [[noreturn]] static void Fail(int AReportFd) noexcept
+    bool PrepareStream(int ATarget, const TStdStream& AStream, std::string& AError)
+    {
+        const bool input = ATarget == 0;
+        int flags = O_CLOEXEC | (input ? O_RDONLY : O_WRONLY);
+        std::string path;
+        switch (AStream.Kind) {
+        case TStdStreamKind::skInherit:
+            return true;
+        case TStdStreamKind::skDescriptor:
+            if (!IsOpenDescriptor(AStream.Fd)) {
+                AError = "descriptor " + std::to_string(AStream.Fd) + " is not open";
+                return false;
+            }
+            FSource[ATarget] = AStream.Fd;
+            return true;
+        case TStdStreamKind::skNull:
+            path = "/dev/null";
+            break;
+        case TStdStreamKind::skTruncate:
+        case TStdStreamKind::skAppend:
+            path = AStream.Path;
+            if (!input) {
+                flags |= O_CREAT | (AStream.Kind == TStdStreamKind::skAppend ? O_APPEND : O_TRUNC);
+            }
+            break;
+        }
+        TFileHandle file(::open(path.c_str(), flags, 0644));
+        if (!file.IsOpen()) {
+            AError = path + ": " + std::strerror(errno);
+            return false;
+        }
+        FSource[ATarget] = file.Get();
+        FOpened.push_back(std::move(file));
+        return true;
+    }
+
+    [[noreturn]] void Fail() const noexcept
     {
         const int error = errno;
-        (void)!::write(AReportFd, &error, sizeof error);
+        (void)!::write(FReportFd, &error, sizeof error);
         ::_exit(EXEC_FAILED);
     }
 
@@ -130,10 +247,34 @@ private:
     std::vector<char*> FArgv;
     std::vector<std::string> FEnv;
     std::vector<char*> FEnvp;
+    std::vector<TFileHandle> FOpened;
+    int FSource[3] = {-1, -1, -1}; // -1: the stream is ours
+    std::vector<int> FKeep;        // sorted, from 3 up
+    std::vector<int> FSkip;        // FKeep and the report descriptor, sorted
     std::string FWorkDir;
     bool FNewSession = false;
+    int FDeathSignal = 0;
+    pid_t FParent = -1;
+    bool FCloseInherited = true;
+    int FReportFd = -1;
     int FMaxFd = 0;
 };
+
+// The pipe a child reports a failed start on, its write end above the standard descriptors
+// (so that placing those cannot overwrite it); false with errno set.
+bool OpenReportPipe(TFileHandle& AReadEnd, TFileHandle& AWriteEnd)
+{
+    int report[2] = {-1, -1};
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return false;
+    }
+    AReadEnd = TFileHandle(report[0]);
+    AWriteEnd = TFileHandle(report[1]);
+    if (report[1] < FIRST_EXTRA_FD) {
+        AWriteEnd = TFileHandle(::fcntl(report[1], F_DUPFD_CLOEXEC, FIRST_EXTRA_FD));
+    }
+    return AWriteEnd.IsOpen();
+}
 
 // Blocks every signal of the calling thread while alive: no handler of ours may run in a
 // child between fork and exec.
@@ -207,19 +348,19 @@ std::optional<TChildProgram> TChildProgram::Start(const TChildOptions& AOptions,
     }
     // The report pipe tells whether the exec worked: it reads empty once the exec closed it,
     // else it carries the errno.
-    int report[2] = {-1, -1};
-    if (::pipe2(report, O_CLOEXEC) != 0) {
+    TFileHandle readEnd;
+    TFileHandle writeEnd;
+    if (!OpenReportPipe(readEnd, writeEnd)) {
         AError = StartError(AOptions.Argv.front(), errno);
         return std::nullopt;
     }
-    TFileHandle readEnd(report[0]);
-    TFileHandle writeEnd(report[1]);
+    plan.SetReportFd(writeEnd.Get());
     pid_t child = -1;
     {
         const TSignalsBlocked blocked;
         child = ::fork();
         if (child == 0) {
-            plan.Exec(report[1]);
+            plan.Exec();
         }
     }
     const int forkError = errno;
@@ -291,7 +432,7 @@ std::optional<TChildExit> TChildProgram::TryWait()
     return result < 0 ? TChildExit{true, EXEC_FAILED, 0, false} : ExitFromStatus(status);
 }
 
-TChildExit TChildProgram::WaitFor(std::chrono::milliseconds ATimeout)
+std::optional<TChildExit> TChildProgram::WaitAtMost(std::chrono::milliseconds ATimeout)
 {
     using TClock = std::chrono::steady_clock;
     const auto deadline = TClock::now() + ATimeout;
@@ -306,6 +447,14 @@ TChildExit TChildProgram::WaitFor(std::chrono::milliseconds ATimeout)
         }
         std::this_thread::sleep_for(std::min<TClock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+TChildExit TChildProgram::WaitFor(std::chrono::milliseconds ATimeout)
+{
+    if (const std::optional<TChildExit> exit = WaitAtMost(ATimeout)) {
+        return *exit;
     }
     ::kill(FPid, SIGKILL);
     TChildExit exit = Collect(FPid);
@@ -328,16 +477,20 @@ bool StartDetachedProgram(const TChildOptions& AOptions, std::string& AError)
 {
     AError.clear();
     TExecPlan plan;
+    if (AOptions.DeathSignal != 0) {
+        AError = "a detached program cannot have a death signal";
+        return false;
+    }
     if (!plan.Prepare(AOptions, AError)) {
         return false;
     }
-    int report[2] = {-1, -1};
-    if (::pipe2(report, O_CLOEXEC) != 0) {
+    TFileHandle readEnd;
+    TFileHandle writeEnd;
+    if (!OpenReportPipe(readEnd, writeEnd)) {
         AError = StartError(AOptions.Argv.front(), errno);
         return false;
     }
-    TFileHandle readEnd(report[0]);
-    TFileHandle writeEnd(report[1]);
+    plan.SetReportFd(writeEnd.Get());
     pid_t middle = -1;
     {
         const TSignalsBlocked blocked;
@@ -347,11 +500,11 @@ bool StartDetachedProgram(const TChildOptions& AOptions, std::string& AError)
             // adopted by the system and nobody has to collect it.
             const pid_t program = ::fork();
             if (program == 0) {
-                plan.Exec(report[1]);
+                plan.Exec();
             }
             if (program < 0) {
                 const int error = errno;
-                (void)!::write(report[1], &error, sizeof error);
+                (void)!::write(writeEnd.Get(), &error, sizeof error);
             }
             ::_exit(program < 0 ? 1 : 0);
         }

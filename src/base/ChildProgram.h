@@ -1,22 +1,67 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-// What another program is started with. The child gets only standard input, output and error
-// of ours (every descriptor from 3 up is closed before its exec), an empty signal mask and the
-// default action for SIGPIPE, whatever the caller set for itself.
+// Where one of a child's standard streams comes from or goes to.
+enum class TStdStreamKind : std::uint8_t {
+    skInherit = 0,    // ours
+    skNull = 1,       // /dev/null
+    skTruncate = 2,   // Path, created or emptied; standard input reads it
+    skAppend = 3,     // Path, created or appended to; standard input reads it
+    skDescriptor = 4, // Fd, a descriptor of ours
+};
+
+// One standard stream of a child; inherited unless set otherwise.
+struct TStdStream {
+    TStdStreamKind Kind = TStdStreamKind::skInherit;
+    std::string Path{}; // skTruncate, skAppend
+    int Fd = -1;        // skDescriptor
+
+    // /dev/null.
+    static TStdStream Null() { return {TStdStreamKind::skNull, {}, -1}; }
+    // The file APath, emptied first unless AAppend (standard input just reads it).
+    static TStdStream File(std::string APath, bool AAppend)
+    {
+        return {AAppend ? TStdStreamKind::skAppend : TStdStreamKind::skTruncate, std::move(APath),
+                -1};
+    }
+    // Our descriptor AFd (the child gets a copy; we keep ours).
+    static TStdStream Descriptor(int AFd) { return {TStdStreamKind::skDescriptor, {}, AFd}; }
+};
+
+// What another program is started with. Unless told otherwise, the child gets only standard
+// input, output and error of ours (every descriptor from 3 up is closed before its exec), an
+// empty signal mask and the default action for SIGPIPE, whatever the caller set for itself.
+// Everything is prepared before the fork; between fork and exec the child only makes
+// async-signal-safe calls.
 struct TChildOptions {
     // The program and its arguments; a program name without a slash is looked up along PATH.
-    std::vector<std::string> Argv;
+    std::vector<std::string> Argv{};
     // "NAME=value" entries added to (or replacing those of) our environment.
-    std::vector<std::string> EnvAdditions;
+    std::vector<std::string> EnvAdditions{};
     // The child's working folder; empty = ours.
-    std::string WorkDir;
+    std::string WorkDir{};
     // Starts the child in a session of its own (our terminal's signals do not reach it).
     bool NewSession = false;
+    // Starts from an empty environment: EnvAdditions is then the whole of it.
+    bool ClearEnvironment = false;
+    // The child's standard input, output and error. Output and error naming the same file
+    // share one open file, so neither overwrites the other.
+    TStdStream Stdin{};
+    TStdStream Stdout{};
+    TStdStream Stderr{};
+    // The signal the child gets when the thread that started it ends; 0 = none. A detached
+    // start refuses one (its starter ends at once).
+    int DeathSignal = 0;
+    // Descriptors from 3 up that the child keeps at their numbers, close-on-exec or not.
+    std::vector<int> KeepDescriptors{};
+    // Passes on every descriptor of ours that is not close-on-exec instead of closing them.
+    bool InheritDescriptors = false;
 };
 
 // How a child ended.
@@ -51,6 +96,9 @@ public:
     int Pid() const noexcept { return FPid; }
     // Waits until the child ends.
     TChildExit Wait();
+    // Waits at most ATimeout for the child to end; nothing when it still runs (it is left
+    // running).
+    std::optional<TChildExit> WaitAtMost(std::chrono::milliseconds ATimeout);
     // Waits at most ATimeout; a child still running then is killed (SIGKILL; the child only,
     // not programs it started itself), collected and reported with TimedOut.
     TChildExit WaitFor(std::chrono::milliseconds ATimeout);

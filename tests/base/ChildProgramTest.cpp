@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -84,11 +85,32 @@ TEST(ChildProgram, ProgramThatCannotStartIsReported)
         EXPECT_FALSE(StartDetachedProgram({argv, {}, {}, false}, error));
         EXPECT_NE(error, "");
     }
-    // A working folder that does not exist stops the start too.
+    // Options that cannot be carried out stop the start too.
+    int closed[2] = {-1, -1};
+    ASSERT_EQ(::pipe(closed), 0);
+    ::close(closed[0]);
+    ::close(closed[1]);
+    TChildOptions noFolder{{"/bin/true"}};
+    noFolder.WorkDir = (folder.Path() / "nowhere").string();
+    TChildOptions noInput{{"/bin/true"}};
+    noInput.Stdin = TStdStream::File((folder.Path() / "missing").string(), false);
+    TChildOptions noOutputFolder{{"/bin/true"}};
+    noOutputFolder.Stderr = TStdStream::File((folder.Path() / "no" / "log").string(), true);
+    TChildOptions closedOutput{{"/bin/true"}};
+    closedOutput.Stdout = TStdStream::Descriptor(closed[1]);
+    TChildOptions closedKept{{"/bin/true"}};
+    closedKept.KeepDescriptors = {closed[0]};
+    for (const TChildOptions& options :
+         {noFolder, noInput, noOutputFolder, closedOutput, closedKept}) {
+        std::string error;
+        EXPECT_FALSE(TChildProgram::Start(options, error).has_value()) << options.Argv.size();
+        EXPECT_NE(error, "");
+    }
+    // A detached program's starter ends at once: a death signal would end the program too.
+    TChildOptions dying{{"/bin/true"}};
+    dying.DeathSignal = SIGKILL;
     std::string error;
-    EXPECT_FALSE(TChildProgram::Start(
-                     {{"/bin/true"}, {}, (folder.Path() / "nowhere").string(), false}, error)
-                     .has_value());
+    EXPECT_FALSE(StartDetachedProgram(dying, error));
     EXPECT_NE(error, "");
 }
 
@@ -114,8 +136,159 @@ TEST(ChildProgram, ChildGetsItsArgumentsEnvironmentAndFolder)
     std::optional<TChildProgram> child = TChildProgram::Start(options, error);
     ASSERT_TRUE(child.has_value()) << error;
     EXPECT_EQ(child->WaitFor(10s).ShellCode(), 0);
+
+    // Without our environment the additions are the whole of it.
+    TChildOptions bare{{"env"}, {"HALOVANE_BASE_ONLY=1"}};
+    bare.ClearEnvironment = true;
+    bare.Stdout = TStdStream::File((folder.Path() / "env").string(), false);
+    child = TChildProgram::Start(bare, error);
+    ASSERT_TRUE(child.has_value()) << error;
+    EXPECT_EQ(child->WaitFor(10s).ShellCode(), 0);
+    EXPECT_EQ(ReadWhole(folder.Path() / "env"), "HALOVANE_BASE_ONLY=1\n");
     ::unsetenv("HALOVANE_BASE_KEPT");
     ::unsetenv("HALOVANE_BASE_REPLACED");
+}
+
+TEST(ChildProgram, StandardStreamsGoWhereTheyAreSent)
+{
+    TScratchFolder folder;
+    const std::string log = (folder.Path() / "log").string();
+    const std::string input = (folder.Path() / "input").string();
+    WriteFixture(input, "from a file\n");
+    struct TCase {
+        const char* Name;
+        TStdStream In, Out, Err;
+        std::string Log;
+    };
+    // The log holds a longer text before each run: output and error sharing it must neither
+    // overwrite each other nor leave its tail behind.
+    const TCase cases[] = {
+        {"both truncate one file",
+         {},
+         TStdStream::File(log, false),
+         TStdStream::File(log, false),
+         "in:\nout\nerr\n"},
+        {"both append to one file",
+         {},
+         TStdStream::File(log, true),
+         TStdStream::File(log, true),
+         "a much longer old text\nin:\nout\nerr\n"},
+        {"error to /dev/null", {}, TStdStream::File(log, false), TStdStream::Null(), "in:\nout\n"},
+        {"input from a file",
+         TStdStream::File(input, false),
+         TStdStream::File(log, false),
+         {},
+         "in:from a file\nout\n"},
+        {"input from /dev/null",
+         TStdStream::Null(),
+         TStdStream::File(log, false),
+         {},
+         "in:\nout\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFixture(log, "a much longer old text\n");
+        TChildOptions options{{"/bin/sh", "-c", "echo \"in:$(cat)\"; echo out; echo err >&2"}};
+        options.Stdin = c.In;
+        options.Stdout = c.Out;
+        options.Stderr = c.Err;
+        if (c.In.Kind == TStdStreamKind::skInherit) {
+            options.Stdin = TStdStream::Null(); // never the test's own input
+            if (c.Err.Kind == TStdStreamKind::skInherit) {
+                options.Stderr = TStdStream::Null();
+            }
+        }
+        std::string error;
+        std::optional<TChildProgram> child = TChildProgram::Start(options, error);
+        ASSERT_TRUE(child.has_value()) << error;
+        EXPECT_EQ(child->WaitFor(10s).ShellCode(), 0);
+        EXPECT_EQ(ReadWhole(log), c.Log);
+    }
+}
+
+// Streams given as our own standard descriptors, crossed: placing one must not overwrite the
+// source of the other.
+TEST(ChildProgram, CrossedStandardDescriptorsKeepTheirSources)
+{
+    TScratchFolder folder;
+    const fs::path outPath = folder.Path() / "out";
+    const fs::path errPath = folder.Path() / "err";
+    const int savedOut = ::dup(1);
+    const int savedErr = ::dup(2);
+    const int outFile = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int errFile = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(outFile, 0);
+    ASSERT_GE(errFile, 0);
+    std::fflush(nullptr);
+    ::dup2(outFile, 1);
+    ::dup2(errFile, 2);
+    TChildOptions options{{"/bin/sh", "-c", "echo to-out; echo to-err >&2"}};
+    options.Stdout = TStdStream::Descriptor(2);
+    options.Stderr = TStdStream::Descriptor(1);
+    std::string error;
+    std::optional<TChildProgram> child = TChildProgram::Start(options, error);
+    const TChildExit exit = child ? child->WaitFor(10s) : TChildExit{};
+    ::dup2(savedOut, 1);
+    ::dup2(savedErr, 2);
+    for (const int fd : {savedOut, savedErr, outFile, errFile}) {
+        ::close(fd);
+    }
+    ASSERT_TRUE(child.has_value()) << error;
+    EXPECT_EQ(exit.ShellCode(), 0);
+    EXPECT_EQ(ReadWhole(outPath), "to-err\n");
+    EXPECT_EQ(ReadWhole(errPath), "to-out\n");
+}
+
+// Which of our descriptors the child sees: a careless one (not close-on-exec) and a careful one.
+TEST(ChildProgram, KeepsOrInheritsDescriptorsWhenTold)
+{
+    const int careless = ::open("/dev/null", O_RDONLY);
+    const int careful = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(careless, 3);
+    ASSERT_GE(careful, 3);
+    struct TCase {
+        const char* Name;
+        std::vector<int> Keep;
+        bool Inherit;
+        int Seen; // 1: the careless one, 2: the careful one
+    };
+    const TCase cases[] = {
+        {"neither", {}, false, 0},
+        {"kept", {careless, careful}, false, 3},
+        {"kept careful only", {careful, 1}, false, 2},
+        {"inherited", {}, true, 1},
+        {"inherited and kept", {careful}, true, 3},
+    };
+    const std::string probe = "r=0; [ -e /proc/$$/fd/" + std::to_string(careless) +
+                              " ] && r=1; [ -e /proc/$$/fd/" + std::to_string(careful) +
+                              " ] && r=$((r+2)); exit $r";
+    for (const TCase& c : cases) {
+        TChildOptions options{{"/bin/sh", "-c", probe}};
+        options.KeepDescriptors = c.Keep;
+        options.InheritDescriptors = c.Inherit;
+        std::string error;
+        std::optional<TChildProgram> child = TChildProgram::Start(options, error);
+        ASSERT_TRUE(child.has_value()) << c.Name << ": " << error;
+        EXPECT_EQ(child->WaitFor(10s).ShellCode(), c.Seen) << c.Name;
+    }
+    ::close(careless);
+    ::close(careful);
+}
+
+// The death signal comes when the thread that started the child ends, not when its owner goes.
+TEST(ChildProgram, DeathSignalComesWhenTheStartingThreadEnds)
+{
+    for (const int signal : {0, SIGTERM}) {
+        TChildOptions options{{"sleep", "30"}};
+        options.DeathSignal = signal;
+        std::optional<TChildProgram> child;
+        std::string error;
+        std::thread([&] { child = TChildProgram::Start(options, error); }).join();
+        ASSERT_TRUE(child.has_value()) << error;
+        const TChildExit exit = child->WaitFor(signal != 0 ? 5s : 300ms);
+        EXPECT_EQ(exit.TimedOut, signal == 0) << signal;
+        EXPECT_EQ(exit.Signal, signal != 0 ? signal : SIGKILL);
+    }
 }
 
 TEST(ChildProgram, BoundedWaitKillsAChildThatOverstays)

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include "base/ChildProgram.h"
 
 // Where a child's standard output or error goes.
 enum class TChildStream : std::uint8_t {
@@ -36,10 +39,9 @@ struct TChildProcessOptions {
     bool InheritDescriptors = false;
 };
 
-// One child program that never outlives its owner: started with fork and exec (argv, envp
-// and the descriptors prepared before the fork; only async-signal-safe calls in between), it
-// gets a death signal for when the test dies, reads /dev/null as its input and keeps no
-// inherited descriptor. Every wait is bounded; the destructor terminates (SIGTERM, SIGKILL
+// One child program that never outlives its owner: started by TChildProgram, it gets a death
+// signal for when the test dies, reads /dev/null as its input and keeps no inherited
+// descriptor. Every wait is bounded; the destructor terminates (SIGTERM, SIGKILL
 // after a grace period) and reaps it. Move-only; one owning thread.
 class TChildProcess {
 public:
@@ -58,7 +60,7 @@ public:
     ~TChildProcess();
 
     // The process id; -1 once it has been reaped.
-    pid_t Pid() const noexcept { return FPid; }
+    pid_t Pid() const noexcept { return FChild ? FChild->Pid() : -1; }
     // True while the child has not ended (an ended child is reaped here).
     bool Running();
     // Waits up to Limit for the child to end by itself; true when it has ended (and is reaped).
@@ -92,10 +94,10 @@ public:
                                     std::chrono::milliseconds Limit = std::chrono::seconds(10));
 
 private:
-    void Reaped(int Status) noexcept;
+    void Ended(const TChildExit& Exit) noexcept;
     void CloseOutput() noexcept;
 
-    pid_t FPid = -1;
+    std::optional<TChildProgram> FChild;
     int FOutput = -1;
     int FExitCode = -1;
     int FTermSignal = 0;

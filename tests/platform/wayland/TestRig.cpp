@@ -10,7 +10,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +17,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+
+#include "base/ChildProgram.h"
 
 extern char** environ;
 
@@ -67,31 +68,26 @@ std::vector<std::string> MakeEnvironment(const std::map<std::string, std::string
     return out;
 }
 
+// Starts Args with its output and error on OutFd and lets it run; the caller reaps the pid.
+// Throws when it cannot be started.
 pid_t Spawn(const std::vector<std::string>& Args, const std::map<std::string, std::string>& Env,
             int OutFd)
 {
-    std::vector<std::string> env = MakeEnvironment(Env);
-    std::vector<char*> argv;
-    for (const auto& a : Args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // a crashed test leaves no server behind
-        const int devnull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devnull, 0);
-        ::dup2(OutFd, 1);
-        ::dup2(OutFd, 2);
-        ::execvpe(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
+    TChildOptions options;
+    options.Argv = Args;
+    options.EnvAdditions = MakeEnvironment(Env);
+    options.ClearEnvironment = true;
+    options.NewSession = true;
+    options.Stdin = TStdStream::Null();
+    options.Stdout = TStdStream::Descriptor(OutFd);
+    options.Stderr = TStdStream::Descriptor(OutFd);
+    options.DeathSignal = SIGKILL; // a crashed test leaves no server behind
+    std::string error;
+    std::optional<TChildProgram> child = TChildProgram::Start(options, error);
+    if (!child)
+        throw std::runtime_error("cannot start " + error);
+    const pid_t pid = child->Pid();
+    child->Release();
     return pid;
 }
 
@@ -197,7 +193,13 @@ int RunProgram(const std::vector<std::string>& Args, const std::map<std::string,
     if (fd < 0)
         return -1;
     ::unlink(name);
-    const pid_t pid = Spawn(Args, Env, fd);
+    pid_t pid = -1;
+    try {
+        pid = Spawn(Args, Env, fd);
+    } catch (const std::runtime_error&) {
+        ::close(fd);
+        return 127; // as a shell reports a program it cannot run
+    }
     int rc = WaitPid(pid, TimeoutMs);
     if (rc == -2) {
         ::kill(pid, SIGKILL);
