@@ -26,8 +26,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded as plugins, so the linked libraries do not name them: the SVG icon engine and image
 # reader that draw every icon of the window.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
-# Pictures in WebP, TIFF and the like for the palette from a picture.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-image-formats-plugins)
+# Pictures in WebP, TIFF and the like for the palette from a picture; the toolkit's own
+# texts (standard buttons, colour and file dialogs) in the user's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 include(CPack)

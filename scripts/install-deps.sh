@@ -6,7 +6,7 @@ set -euo pipefail
 
 BUILD_PKGS=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-l10n-tools
+  qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-l10n-tools qt6-translations-l10n
   libxcb1-dev libxcb-shm0-dev libxcb-image0-dev libxcb-keysyms1-dev libxcb-randr0-dev
   libxcb-render0-dev
   libxcb-xtest0-dev libxkbcommon-dev

@@ -110,7 +110,7 @@ TEST(TranslationTable, KeepsThePrimaryTextsExactly)
         {"Msg.NewVersionFound", "发现新版本：", "New version found: "},
         {"Msg.LocalIPPrefix", "3.  本机 IP：", "3.  Local IP: "},
         {"frmMain.lblHintS1.Caption", "设备支持硬件解码，选择极速不会影响您系统性能。",
-         "Hardware decoding; Fastest won''t slow your PC."},
+         "Hardware decoding; Fastest won't slow your PC."},
         {"frmConfig.chkIndLight.Caption", "启用指示灯功能       指示灯颜色：",
          "Enable indicator LED       LED color:"},
         {"frmBindDevice.lblErrTitle.Caption", "⚠  未搜索到设备，请检查以下可能原因：",
