@@ -27,5 +27,5 @@ int main(int argc, char** argv)
             loudest = v > loudest ? v : loudest;
     }
     std::printf("loudest level seen: %.3f\n", static_cast<double>(loudest));
-    return analyzer.FInitialized ? 0 : 2;
+    return analyzer.Capturing() ? 0 : 2;
 }

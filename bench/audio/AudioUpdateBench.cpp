@@ -19,7 +19,7 @@ void BM_UpdateBands(benchmark::State& State)
     TAudioAnalyzer analyzer(std::make_unique<TNullAudioBackend>(), [](const std::string&) {});
     for (auto _ : State) {
         analyzer.UpdateLevels(frame);
-        benchmark::DoNotOptimize(analyzer.FLevels);
+        benchmark::DoNotOptimize(analyzer.GetLevels());
     }
 }
 BENCHMARK(BM_UpdateBands)->Unit(benchmark::kMicrosecond);
@@ -56,7 +56,7 @@ void BM_UpdateWithFft(benchmark::State& State)
     }
     for (auto _ : State) {
         analyzer.Update();
-        benchmark::DoNotOptimize(analyzer.FLevels);
+        benchmark::DoNotOptimize(analyzer.GetLevels());
     }
 }
 BENCHMARK(BM_UpdateWithFft)->Unit(benchmark::kMicrosecond);

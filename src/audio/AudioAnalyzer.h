@@ -20,17 +20,6 @@ using TAudioLog = std::function<void(const std::string& Line)>;
 // fills the analyser's sample ring; everything else runs on the UI thread.
 class TAudioAnalyzer {
 public:
-    // FFT magnitudes of the latest Update, bin 0 first.
-    std::array<float, AUDIO_FFT_BINS> FFTData{};
-    // Smoothed, normalised band levels; each Update smooths against the previous values.
-    TAudioSpectrum FLevels{};
-    // True while a loopback capture is running.
-    bool FInitialized = false;
-    // Backend index of the loopback device in use; -1 when none.
-    std::int32_t FDeviceIndex = -1;
-    // Name of the default output that the running capture follows; empty when none.
-    std::string FCurrentDeviceName;
-
     // Takes the backend and where diagnostic lines go (standard error when Log is empty).
     // Touches no device yet.
     explicit TAudioAnalyzer(std::unique_ptr<IAudioBackend> Backend, TAudioLog Log = {});
@@ -57,6 +46,14 @@ public:
     bool Paused() const { return FPaused; }
     // Returns a copy of the 64 levels.
     TAudioSpectrum GetLevels() const { return FLevels; }
+    // FFT magnitudes of the latest Update, bin 0 first.
+    const std::array<float, AUDIO_FFT_BINS>& Magnitudes() const noexcept { return FFTData; }
+    // True while a loopback capture is running.
+    bool Capturing() const noexcept { return FInitialized; }
+    // Backend index of the loopback device in use; -1 when none.
+    std::int32_t DeviceIndex() const noexcept { return FDeviceIndex; }
+    // Name of the default output that the running capture follows; empty when none.
+    const std::string& DeviceName() const noexcept { return FCurrentDeviceName; }
     // Opens and starts one loopback device of the backend's latest list, filling an emptied
     // sample ring.
     bool TryInitDevice(std::int32_t DevIndex);
@@ -65,6 +62,14 @@ public:
 
 private:
     void Log(const std::string& Line) const;
+
+    // FFT magnitudes of the latest Update, bin 0 first.
+    std::array<float, AUDIO_FFT_BINS> FFTData{};
+    // Smoothed, normalised band levels; each Update smooths against the previous values.
+    TAudioSpectrum FLevels{};
+    bool FInitialized = false;
+    std::int32_t FDeviceIndex = -1;
+    std::string FCurrentDeviceName;
 
     // Declared before the backend so that it goes after it: a capture the backend still runs
     // when it is freed writes here until then.

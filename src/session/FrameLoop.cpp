@@ -61,7 +61,7 @@ TFrameLoop::TFrameLoop(TAmbientConfig& Config, TAmbientLight& Amb, TCommUDP* Com
                        TFrameLoopOptions Options)
     : FConfig(Config), FAmb(Amb), FComm(Comm), FAnalyzer(Analyzer), FGrabber(Grabber),
       FEvents(std::move(Events)),
-      FClock(Options.Clock ? std::move(Options.Clock) : TTickClock(SystemTickCount)),
+      FClock(Options.Clock ? std::move(Options.Clock) : TTickClock(TickCount32)),
       FDevicePort(Options.DevicePort), FOutput(Options.Output)
 {
     if (!FOutput) {
@@ -70,11 +70,6 @@ TFrameLoop::TFrameLoop(TAmbientConfig& Config, TAmbientLight& Amb, TCommUDP* Com
         FOutput = FNativeOutput.get();
     }
     FDeviceStatus = FConfig.DeviceID.empty() ? TDeviceStatus::dsUnbound : TDeviceStatus::dsOffline;
-}
-
-std::uint32_t TFrameLoop::SystemTickCount()
-{
-    return TickCount32();
 }
 
 std::uint32_t TFrameLoop::Now() const

@@ -156,9 +156,6 @@ public:
     // The effect tick counter (never reset).
     std::int32_t EffectTick() const { return FEffectTick; }
 
-    // The system's 32-bit millisecond tick count.
-    static std::uint32_t SystemTickCount();
-
 private:
     std::uint32_t Now() const;
     // Computes and sends the frame of Section.

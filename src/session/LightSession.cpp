@@ -173,7 +173,7 @@ std::optional<TImageEdgeColors> TLightSession::ReadImageScheme(const std::string
 
 std::optional<TAudioSpectrum> TLightSession::SpectrumLevels() const
 {
-    if (!FAnalyzer->FInitialized)
+    if (!FAnalyzer->Capturing())
         return std::nullopt;
     return FAnalyzer->GetLevels();
 }

@@ -37,7 +37,9 @@ public:
     // Writes every key into an INI file in memory, in the file's fixed key order.
     void SaveTo(TIniFile& AIni) const;
 
-    std::string FFileName;
+    // The settings file's name inside the settings folder.
+    const std::string& FileName() const noexcept { return FFileName; }
+
     std::string ESP32IP;
     std::uint16_t ESP32Port = 10080;
     std::int32_t LEDCountLeft = 20;
@@ -76,4 +78,7 @@ public:
     std::int32_t OutputPort = 0;
     std::int32_t OutputUniverse = 1;
     std::string OutputCid;
+
+private:
+    std::string FFileName;
 };

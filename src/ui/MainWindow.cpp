@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "base/TickCount.h"
 #include "i18n/Language.h"
 #include "session/LightSession.h"
 #include "settings/AmbientConfig.h"
@@ -458,15 +459,14 @@ void TMainWindow::SectionButtonEnter(TSection Section)
 void TMainWindow::StartSlide(int TargetLeft)
 {
     FSlideTimer.stop();
-    if (FSlide.Start(pnlBody->x(), DP(TargetLeft, this), DP(1, this),
-                     TVisualizer::SystemTickCount()))
+    if (FSlide.Start(pnlBody->x(), DP(TargetLeft, this), DP(1, this), TickCount32()))
         FSlideTimer.start(TSlideAnimation::TIMER_INTERVAL_MS);
 }
 
 void TMainWindow::SlideStep()
 {
     bool Finished = false;
-    const int Left = FSlide.Tick(pnlBody->x(), TVisualizer::SystemTickCount(), Finished);
+    const int Left = FSlide.Tick(pnlBody->x(), TickCount32(), Finished);
     pnlBody->move(Left, pnlBody->y());
     if (Finished)
         FSlideTimer.stop();

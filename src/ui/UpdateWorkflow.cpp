@@ -119,7 +119,7 @@ TUpdateWorkflow::TUpdateWorkflow(TAmbientConfig& AConfig, TUpdateClientOptions A
                                  TUpdateWorkflowHooks AHooks, QObject* AParent,
                                  TUpdateWorkflowPaths APaths)
     : QObject(AParent), FConfig(AConfig),
-      FClient(WithIniOverride(std::move(AOptions), AConfig.FFileName)), FHooks(std::move(AHooks)),
+      FClient(WithIniOverride(std::move(AOptions), AConfig.FileName())), FHooks(std::move(AHooks)),
       FPaths(std::move(APaths)), FShared(std::make_shared<TShared>())
 {
     FShared->Target = this;

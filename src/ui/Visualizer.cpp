@@ -41,11 +41,6 @@ TVisualizer::TVisualizer(TTickClock TickClock, TOleClock Now, TRandomFunc Random
     LastTime = LastDrawTime = FTickClock();
 }
 
-std::uint32_t TVisualizer::SystemTickCount()
-{
-    return TickCount32();
-}
-
 bool TVisualizer::Draw(QPainter& Canvas, const QRect& Rect, const TAudioSpectrum& Levels)
 {
     if (Rect.isEmpty())

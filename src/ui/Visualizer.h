@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include "audio/AudioSpectrum.h"
+#include "base/TickCount.h"
 #include "engine/OleClock.h"
 #include "engine/RandomSource.h"
 #include "settings/Color.h"
@@ -48,7 +49,7 @@ public:
     using TTickClock = std::function<std::uint32_t()>;
 
     // Peaks 0, bars mode, both stamps at the current tick, no sparks.
-    explicit TVisualizer(TTickClock TickClock = SystemTickCount, TOleClock Now = LocalOleNow,
+    explicit TVisualizer(TTickClock TickClock = TickCount32, TOleClock Now = LocalOleNow,
                          TRandomFunc Random = MakeDefaultRandom());
 
     // Renders one frame of Levels into Rect of Canvas through the off-screen buffer. Returns
@@ -66,9 +67,6 @@ public:
 
     // Per-channel blend c1 + (c2 - c1) * t, rounded; t is clamped to 0..1.
     static TColor InterpColor(TColor Color1, TColor Color2, double T);
-
-    // Milliseconds from the monotonic clock, wrapping at 2^32.
-    static std::uint32_t SystemTickCount();
 
     // The off-screen picture of the last frame (null before the first one).
     const QImage& Buffer() const noexcept { return FBuffer; }

@@ -69,7 +69,7 @@ TEST(AudioDevices, LoopbackIsMatchedByCaseInsensitiveContainment)
     for (const Case& c : cases) {
         Rig rig({Output(c.DefaultName), Loopback(c.LoopbackName)});
         EXPECT_EQ(rig.Analyzer.Initialize(), c.Matches) << c.DefaultName << " / " << c.LoopbackName;
-        EXPECT_EQ(rig.Analyzer.FDeviceIndex, c.Matches ? 1 : -1);
+        EXPECT_EQ(rig.Analyzer.DeviceIndex(), c.Matches ? 1 : -1);
         EXPECT_EQ(rig.Backend->StartCalls.size(), c.Matches ? 1u : 0u);
     }
 }
@@ -82,9 +82,9 @@ TEST(AudioDevices, InitializeUsesTheNextMatchWhenTheFirstFailsToStart)
 
     ASSERT_TRUE(rig.Analyzer.Initialize());
     EXPECT_THAT(rig.Backend->StartCalls, ElementsAre(1, 3));
-    EXPECT_TRUE(rig.Analyzer.FInitialized);
-    EXPECT_EQ(rig.Analyzer.FDeviceIndex, 3);
-    EXPECT_EQ(rig.Analyzer.FCurrentDeviceName, "Speakers");
+    EXPECT_TRUE(rig.Analyzer.Capturing());
+    EXPECT_EQ(rig.Analyzer.DeviceIndex(), 3);
+    EXPECT_EQ(rig.Analyzer.DeviceName(), "Speakers");
     EXPECT_THAT(rig.Lines, ElementsAre("Trying loopback device: Monitor of Speakers",
                                        "Trying loopback device: Monitor of Speakers, second",
                                        "Initialized loopback for Speakers"));
@@ -117,9 +117,9 @@ TEST(AudioDevices, InitializeFailuresLeaveTheAnalyserIdle)
         Rig rig(c.Devices);
         rig.Backend->FailingStarts = c.Failing;
         EXPECT_FALSE(rig.Analyzer.Initialize()) << c.What;
-        EXPECT_FALSE(rig.Analyzer.FInitialized) << c.What;
-        EXPECT_EQ(rig.Analyzer.FDeviceIndex, -1) << c.What;
-        EXPECT_EQ(rig.Analyzer.FCurrentDeviceName, "") << c.What;
+        EXPECT_FALSE(rig.Analyzer.Capturing()) << c.What;
+        EXPECT_EQ(rig.Analyzer.DeviceIndex(), -1) << c.What;
+        EXPECT_EQ(rig.Analyzer.DeviceName(), "") << c.What;
         ASSERT_FALSE(rig.Lines.empty()) << c.What;
         EXPECT_EQ(rig.Lines.back(), c.LastLine) << c.What;
     }
@@ -132,15 +132,15 @@ TEST(AudioDevices, NoDefaultOutputLeavesTheStateAsItWas)
     ASSERT_TRUE(capturing.Analyzer.Initialize());
     capturing.Backend->SetDevices({});
     capturing.Analyzer.CheckAndUpdateDevice();
-    EXPECT_TRUE(capturing.Analyzer.FInitialized);
-    EXPECT_EQ(capturing.Analyzer.FDeviceIndex, 1);
-    EXPECT_EQ(capturing.Analyzer.FCurrentDeviceName, "Speakers");
+    EXPECT_TRUE(capturing.Analyzer.Capturing());
+    EXPECT_EQ(capturing.Analyzer.DeviceIndex(), 1);
+    EXPECT_EQ(capturing.Analyzer.DeviceName(), "Speakers");
     EXPECT_EQ(capturing.Backend->StopCalls, 0);
 
     // Idle: nothing is tried.
     Rig idle({Output("Speakers", false), Loopback("Monitor of Speakers")});
     idle.Analyzer.CheckAndUpdateDevice();
-    EXPECT_FALSE(idle.Analyzer.FInitialized);
+    EXPECT_FALSE(idle.Analyzer.Capturing());
     EXPECT_THAT(idle.Backend->StartCalls, IsEmpty());
     EXPECT_THAT(idle.Lines, IsEmpty());
 }
@@ -159,17 +159,17 @@ TEST(AudioDevices, RenamedDefaultOutputRestartsTheCapture)
     rig.Lines.clear();
     rig.Analyzer.CheckAndUpdateDevice();
     EXPECT_EQ(rig.Backend->StopCalls, 1);
-    EXPECT_TRUE(rig.Analyzer.FInitialized);
-    EXPECT_EQ(rig.Analyzer.FDeviceIndex, 3);
+    EXPECT_TRUE(rig.Analyzer.Capturing());
+    EXPECT_EQ(rig.Analyzer.DeviceIndex(), 3);
     EXPECT_EQ(rig.Backend->Running, 3);
-    EXPECT_EQ(rig.Analyzer.FCurrentDeviceName, "Headset");
+    EXPECT_EQ(rig.Analyzer.DeviceName(), "Headset");
     ASSERT_FALSE(rig.Lines.empty());
     EXPECT_EQ(rig.Lines.front(), "Audio output device changed: Headset");
 
     rig.Backend->Devices[2].Name = "HEADSET"; // same name in another case: nothing happens
     rig.Analyzer.CheckAndUpdateDevice();
     EXPECT_EQ(rig.Backend->StopCalls, 1);
-    EXPECT_EQ(rig.Analyzer.FCurrentDeviceName, "Headset");
+    EXPECT_EQ(rig.Analyzer.DeviceName(), "Headset");
 }
 
 TEST(AudioDevices, IdleAnalyserRetriesOnEveryTickAndRecoversAfterLoss)
@@ -179,19 +179,19 @@ TEST(AudioDevices, IdleAnalyserRetriesOnEveryTickAndRecoversAfterLoss)
     rig.Analyzer.CheckAndUpdateDevice();
     rig.Analyzer.CheckAndUpdateDevice();
     EXPECT_THAT(rig.Backend->StartCalls, ElementsAre(1, 1));
-    EXPECT_FALSE(rig.Analyzer.FInitialized);
+    EXPECT_FALSE(rig.Analyzer.Capturing());
 
     rig.Backend->FailingStarts.clear();
     rig.Analyzer.CheckAndUpdateDevice();
-    EXPECT_TRUE(rig.Analyzer.FInitialized);
+    EXPECT_TRUE(rig.Analyzer.Capturing());
 
     // The capture is lost (sound server gone): idle, then back at the next tick.
     rig.Backend->FetchResult = TAudioFetch::afLost;
     rig.Analyzer.Update();
-    EXPECT_FALSE(rig.Analyzer.FInitialized);
+    EXPECT_FALSE(rig.Analyzer.Capturing());
     rig.Backend->FetchResult = TAudioFetch::afOk;
     rig.Analyzer.CheckAndUpdateDevice();
-    EXPECT_TRUE(rig.Analyzer.FInitialized);
+    EXPECT_TRUE(rig.Analyzer.Capturing());
     EXPECT_EQ(rig.Backend->Running, 1);
 }
 

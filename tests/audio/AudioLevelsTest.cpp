@@ -234,8 +234,9 @@ TEST(AudioLevels, CapturedToneLandsInItsBand)
     EXPECT_EQ(LoudestBand(levels), BandOf(1000));
     EXPECT_NEAR(levels[BandOf(1000)], 1 / 1.2f, 1e-6f);
     // 1000 Hz is bin 42.67: the nearest bin carries most of the Hann main lobe.
-    const auto peak = std::max_element(c.Analyzer.FFTData.begin(), c.Analyzer.FFTData.end());
-    EXPECT_EQ(peak - c.Analyzer.FFTData.begin(), 43);
+    const auto peak =
+        std::max_element(c.Analyzer.Magnitudes().begin(), c.Analyzer.Magnitudes().end());
+    EXPECT_EQ(peak - c.Analyzer.Magnitudes().begin(), 43);
     EXPECT_GT(*peak, 0.5f * 0.8f);
     EXPECT_LE(*peak, 0.5f);
 }
@@ -259,7 +260,8 @@ TEST(AudioLevels, SamplesFromBeforeAPauseOrARestartAreForgotten)
         Capturing c;
         c.PlayTone(3000, 0.5);
         c.Feed();
-        ASSERT_GT(*std::max_element(c.Analyzer.FFTData.begin(), c.Analyzer.FFTData.end()), 0.3f);
+        ASSERT_GT(*std::max_element(c.Analyzer.Magnitudes().begin(), c.Analyzer.Magnitudes().end()),
+                  0.3f);
         if (restart) {
             c.Backend->Block.clear(); // the new capture has delivered nothing yet
             c.Analyzer.Finalize();
@@ -268,7 +270,8 @@ TEST(AudioLevels, SamplesFromBeforeAPauseOrARestartAreForgotten)
             c.Analyzer.SetPaused(true);
         }
         c.Feed();
-        EXPECT_EQ(*std::max_element(c.Analyzer.FFTData.begin(), c.Analyzer.FFTData.end()), 0.0f);
+        EXPECT_EQ(*std::max_element(c.Analyzer.Magnitudes().begin(), c.Analyzer.Magnitudes().end()),
+                  0.0f);
     }
 }
 
@@ -282,12 +285,12 @@ TEST(AudioLevels, FailedFetchKeepsLevelsAndLostCaptureGoesIdle)
 
     c.Backend->FetchResult = TAudioFetch::afFailed;
     EXPECT_EQ(c.Feed(), before);
-    EXPECT_TRUE(c.Analyzer.FInitialized);
+    EXPECT_TRUE(c.Analyzer.Capturing());
 
     c.Backend->FetchResult = TAudioFetch::afLost;
     EXPECT_EQ(c.Feed(), before);
-    EXPECT_FALSE(c.Analyzer.FInitialized);
-    EXPECT_EQ(c.Analyzer.FDeviceIndex, -1);
+    EXPECT_FALSE(c.Analyzer.Capturing());
+    EXPECT_EQ(c.Analyzer.DeviceIndex(), -1);
     EXPECT_EQ(c.Backend->Running, -1);
 
     const int fetches = c.Backend->FetchCalls;

@@ -73,7 +73,7 @@ TEST_F(UpdateWorkflowOffline, UserCheckReportsItsFailure)
 
 TEST_F(UpdateWorkflowOffline, SettingsFileOverridesTheServiceAddress)
 {
-    WriteText(Config.FFileName, "[Update]\nServiceUrl = https://127.0.0.1:1\n");
+    WriteText(Config.FileName(), "[Update]\nServiceUrl = https://127.0.0.1:1\n");
     MakeFlow(TUpdateClientOptions{});
     EXPECT_EQ(Flow->Client().Options().ServiceUrl, "https://127.0.0.1:1");
 }

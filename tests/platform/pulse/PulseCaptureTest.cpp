@@ -72,25 +72,25 @@ TEST_F(PulseCapture, LoudestBandHoldsTheTone)
     const std::string tone = Server.MakeTone(1000, 4);
     auto analyzer = MakeAnalyzer();
     ASSERT_TRUE(analyzer->Initialize());
-    EXPECT_EQ(analyzer->FCurrentDeviceName, "Null Output (test_sink)");
+    EXPECT_EQ(analyzer->DeviceName(), "Null Output (test_sink)");
     Server.Play(tone);
     EXPECT_EQ(SettledLoudestBand(*analyzer), BandOf(1000));
-    EXPECT_TRUE(analyzer->FInitialized);
+    EXPECT_TRUE(analyzer->Capturing());
 }
 
 TEST_F(PulseCapture, FollowsANewDefaultSinkAtTheNextTick)
 {
     auto analyzer = MakeAnalyzer();
     ASSERT_TRUE(analyzer->Initialize());
-    const std::int32_t firstIndex = analyzer->FDeviceIndex;
+    const std::int32_t firstIndex = analyzer->DeviceIndex();
 
     ASSERT_TRUE(Server.Pactl(
         {"load-module", "module-null-sink", "sink_name=second_sink", "rate=48000", "channels=2"}));
     ASSERT_TRUE(Server.Pactl({"set-default-sink", "second_sink"}));
     analyzer->CheckAndUpdateDevice();
-    EXPECT_TRUE(analyzer->FInitialized);
-    EXPECT_EQ(analyzer->FCurrentDeviceName, "Null Output (second_sink)");
-    EXPECT_NE(analyzer->FDeviceIndex, firstIndex);
+    EXPECT_TRUE(analyzer->Capturing());
+    EXPECT_EQ(analyzer->DeviceName(), "Null Output (second_sink)");
+    EXPECT_NE(analyzer->DeviceIndex(), firstIndex);
 
     // The capture now listens to the second sink: a tone there (bin 80) is heard, in its band.
     Server.Play(Server.MakeTone(1875, 4), "second_sink");
@@ -105,21 +105,21 @@ TEST_F(PulseCapture, ServerGoingAwayMakesTheAnalyserIdleUntilItReturns)
 
     Server.Stop();
     const auto deadline = Clock::now() + std::chrono::seconds(3);
-    while (analyzer->FInitialized && Clock::now() < deadline) {
+    while (analyzer->Capturing() && Clock::now() < deadline) {
         analyzer->CheckAndUpdateDevice();
         analyzer->Update();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_FALSE(analyzer->FInitialized);
+    EXPECT_FALSE(analyzer->Capturing());
     analyzer->CheckAndUpdateDevice(); // no server: stays idle, nothing breaks
     analyzer->Update();
-    EXPECT_FALSE(analyzer->FInitialized);
+    EXPECT_FALSE(analyzer->Capturing());
 
     std::string error;
     ASSERT_TRUE(Server.Start(error)) << error;
     analyzer->CheckAndUpdateDevice();
-    EXPECT_TRUE(analyzer->FInitialized);
-    EXPECT_EQ(analyzer->FCurrentDeviceName, "Null Output (test_sink)");
+    EXPECT_TRUE(analyzer->Capturing());
+    EXPECT_EQ(analyzer->DeviceName(), "Null Output (test_sink)");
 }
 
 // Waits up to Limit for the backend to have received more than Frames frames; how long it took,
@@ -156,7 +156,8 @@ TEST_F(PulseCapture, PausedCaptureReceivesNothingUntilResumed)
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         EXPECT_EQ(backend.FramesReceived(), frames);
         analyzer.Update(); // the samples from before the pause are gone: silence
-        EXPECT_EQ(*std::max_element(analyzer.FFTData.begin(), analyzer.FFTData.end()), 0.0f);
+        EXPECT_EQ(*std::max_element(analyzer.Magnitudes().begin(), analyzer.Magnitudes().end()),
+                  0.0f);
 
         analyzer.SetPaused(false);
         EXPECT_LT(TimeUntilFramesPass(backend, frames, std::chrono::seconds(2)),
@@ -174,7 +175,7 @@ TEST(PulseNoServer, InitializeFailsAtOnceWithoutAServer)
     analyzer->CheckAndUpdateDevice();
     analyzer->Update();
     const auto took = Clock::now() - start;
-    EXPECT_FALSE(analyzer->FInitialized);
+    EXPECT_FALSE(analyzer->Capturing());
     // Far below the backend's 200 ms answer bound: nothing waited for a server.
     EXPECT_LT(took, std::chrono::milliseconds(150));
 }
@@ -202,6 +203,6 @@ TEST(PulseNoServer, ServerThatNeverAnswersCostsOneBoundedWait)
     start = Clock::now(); // right after a time-out the backend does not knock again
     analyzer->CheckAndUpdateDevice();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(150));
-    EXPECT_FALSE(analyzer->FInitialized);
+    EXPECT_FALSE(analyzer->Capturing());
     close(listener);
 }
