@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "app/SingleInstance.h"
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "base/AtomicFile.h"
 
-#include "ScratchFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ mode_t ModeOf(const fs::path& APath)
 
 TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporary)
 {
-    TScratchFolder folder;
+    TTempFolder folder;
     const fs::path target = folder.Path() / "settings.ini";
     WriteFixture(target, std::string(10000, 'o'), 0600);
     std::string error;
@@ -64,7 +64,7 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporary)
 
 TEST(AtomicFile, ReplacesTheFileALinkPointsToAndKeepsTheLink)
 {
-    TScratchFolder folder;
+    TTempFolder folder;
     fs::create_directory(folder.Path() / "real");
     const fs::path real = folder.Path() / "real" / "a.ini";
     const fs::path link = folder.Path() / "a.ini";
@@ -88,7 +88,7 @@ TEST(AtomicFile, ReplacesTheFileALinkPointsToAndKeepsTheLink)
 // Every way a write can fail leaves the old file as it was and no temporary file behind.
 TEST(AtomicFile, FailedWriteLeavesTheOldFile)
 {
-    TScratchFolder folder;
+    TTempFolder folder;
     const fs::path target = folder.Path() / "data";
     const std::string old = "the old contents";
 

@@ -1,6 +1,6 @@
 #include "base/ChildProgram.h"
 
-#include "ScratchFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST(ChildProgram, ReportsHowTheChildEnded)
 
 TEST(ChildProgram, ProgramThatCannotStartIsReported)
 {
-    TScratchFolder folder;
+    TTempFolder folder;
     WriteFixture(folder.Path() / "plain", "#!/bin/sh\nexit 0\n", 0644);
     const std::vector<std::vector<std::string>> argvs = {
         {"no-such-program-here"},
@@ -116,7 +116,7 @@ TEST(ChildProgram, ProgramThatCannotStartIsReported)
 
 TEST(ChildProgram, ChildGetsItsArgumentsEnvironmentAndFolder)
 {
-    TScratchFolder folder;
+    TTempFolder folder;
     ::setenv("HALOVANE_BASE_KEPT", "kept", 1);
     ::setenv("HALOVANE_BASE_REPLACED", "old", 1);
     TChildOptions options;
@@ -151,7 +151,7 @@ TEST(ChildProgram, ChildGetsItsArgumentsEnvironmentAndFolder)
 
 TEST(ChildProgram, StandardStreamsGoWhereTheyAreSent)
 {
-    TScratchFolder folder;
+    TTempFolder folder;
     const std::string log = (folder.Path() / "log").string();
     const std::string input = (folder.Path() / "input").string();
     WriteFixture(input, "from a file\n");
@@ -210,7 +210,7 @@ TEST(ChildProgram, StandardStreamsGoWhereTheyAreSent)
 // source of the other.
 TEST(ChildProgram, CrossedStandardDescriptorsKeepTheirSources)
 {
-    TScratchFolder folder;
+    TTempFolder folder;
     const fs::path outPath = folder.Path() / "out";
     const fs::path errPath = folder.Path() / "err";
     const int savedOut = ::dup(1);
@@ -314,7 +314,7 @@ TEST(ChildProgram, BoundedWaitKillsAChildThatOverstays)
 // whether we wait for it or start it detached.
 TEST(ChildProgram, ChildInheritsNoDescriptorBeyondTheStandardOnes)
 {
-    TScratchFolder folder;
+    TTempFolder folder;
     int bait[2] = {-1, -1};
     ASSERT_EQ(::pipe(bait), 0); // no O_CLOEXEC
     const int high = ::dup2(bait[0], 200);
@@ -345,7 +345,7 @@ TEST(ChildProgram, ChildInheritsNoDescriptorBeyondTheStandardOnes)
 // A detached start returns at once, the program runs on, and nothing is left for us to collect.
 TEST(ChildProgram, DetachedChildLeavesNoZombie)
 {
-    TScratchFolder folder;
+    TTempFolder folder;
     const fs::path hold = folder.Path() / "hold";
     const fs::path pidFile = folder.Path() / "pid";
     WriteFixture(hold, "");
@@ -372,7 +372,7 @@ TEST(ChildProgram, DetachedChildLeavesNoZombie)
 
 TEST(ChildProgram, FindLooksAlongThePath)
 {
-    TScratchFolder temp;
+    TTempFolder temp;
     const fs::path first = temp.Path() / "first";
     const fs::path second = temp.Path() / "second";
     fs::create_directories(first / "folder");

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "devicelink/Protocol.h"
 #include "dialogs/DeviceList.h"
 #include "dialogs/DeviceReplyInbox.h"

@@ -10,7 +10,7 @@
 
 #include "MessageLog.h"
 #include "NetnsLab.h"
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "devicelink/LocalAddresses.h"
 #include "dialogs/FrmBindDevice.h"
 #include "settings/AmbientConfig.h"

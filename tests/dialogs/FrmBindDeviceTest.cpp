@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "MessageLog.h"
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "devicelink/Protocol.h"
 #include "dialogs/FrmBindDevice.h"
 #include "settings/AmbientConfig.h"

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "MessageLog.h"
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "dialogs/ColorSwatch.h"
 #include "dialogs/FrmConfig.h"
 #include "dialogs/HotkeyEdit.h"

@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "dialogs/StreamBinding.h"
 #include "settings/AmbientConfig.h"
 

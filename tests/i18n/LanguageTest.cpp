@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "i18n/Language.h"
 #include "settings/AmbientConfig.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateNetwork.h"
 #include "support/XvfbServer.h"

@@ -23,7 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateNetwork.h"
 #include "support/UpdateTestServer.h"

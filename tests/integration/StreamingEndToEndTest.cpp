@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateNetwork.h"
 #include "support/XvfbServer.h"

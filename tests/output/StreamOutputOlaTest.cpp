@@ -14,7 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "devicelink/SocketHandle.h"
 #include "output/LedOutputFactory.h"
 #include "settings/AmbientConfig.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "session/LoopHarness.h"
 #include "session/SimRecord.h"
 #include "support/SimProcess.h"

@@ -11,7 +11,7 @@
 #include <sys/socket.h>
 #include <vector>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "devicelink/Protocol.h"
 #include "devicelink/SocketHandle.h"
 #include "session/LoopHarness.h"

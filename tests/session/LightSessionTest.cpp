@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "engine/AmbientLight.h"
 #include "output/LedOutputFactory.h"
 #include "session/LightSession.h"

@@ -14,7 +14,7 @@
 #include "FileSizeLimit.h"
 #include "FileText.h"
 #include "base/ProgramPath.h"
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "settings/ConfigPaths.h"
 #include "settings/IniFile.h"
 #include "support/Unprivileged.h"

@@ -12,7 +12,7 @@
 
 #include "FileSizeLimit.h"
 #include "FileText.h"
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "support/ChildProcess.h"
 
 namespace {

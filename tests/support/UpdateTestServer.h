@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "support/ChildProcess.h"
 #include "update/UpdateClientOptions.h"
 

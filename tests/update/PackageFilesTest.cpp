@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "update/PackageFiles.h"
 #include "update/UpdateConfig.h"
 

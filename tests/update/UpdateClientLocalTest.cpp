@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/AsciiCase.h"
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "update/UpdateClient.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "dialogs/UpdateProgressForm.h"
 #include "settings/AmbientConfig.h"
 #include "ui/UpdateWorkflow.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/x11/X11Painter.h"
 #include "settings/Color.h"
 #include "support/XvfbServer.h"

@@ -1,7 +1,7 @@
 #include "platform/linux/AutoRunManager.h"
 
 #include "base/ProgramPath.h"
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 #include "support/ChildProcess.h"
 
 namespace {

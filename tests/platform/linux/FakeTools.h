@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <string>

@@ -5,8 +5,10 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
@@ -94,4 +96,21 @@ inline void WriteText(const std::filesystem::path& APath, const std::string& ATe
     if (!out) {
         throw std::runtime_error("cannot write " + APath.string());
     }
+}
+
+// The whole contents of APath; empty when it cannot be read.
+inline std::string ReadWhole(const std::filesystem::path& APath)
+{
+    std::ifstream in(APath, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Writes ABytes to APath (a plain write, for fixtures) with mode AMode.
+inline void WriteFixture(const std::filesystem::path& APath, const std::string& ABytes,
+                         mode_t AMode = 0644)
+{
+    std::ofstream(APath, std::ios::binary | std::ios::trunc) << ABytes;
+    ::chmod(APath.c_str(), AMode);
 }
