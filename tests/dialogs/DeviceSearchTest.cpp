@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TempFolder.h"
 #include "devicelink/Protocol.h"
 #include "dialogs/DeviceList.h"
 #include "dialogs/DeviceReplyInbox.h"
 #include "dialogs/DeviceSearch.h"
 #include "settings/AmbientConfig.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "MessageLog.h"
 #include "NetnsLab.h"
-#include "support/TempFolder.h"
 #include "devicelink/LocalAddresses.h"
 #include "dialogs/FrmBindDevice.h"
 #include "settings/AmbientConfig.h"
+#include "support/TempFolder.h"
 #include "support/fakes/FakeFirewallRepair.h"
 #include "ui/StyledButton.h"
 

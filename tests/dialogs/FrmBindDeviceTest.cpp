@@ -24,10 +24,10 @@
 #include <gtest/gtest.h>
 
 #include "MessageLog.h"
-#include "support/TempFolder.h"
 #include "devicelink/Protocol.h"
 #include "dialogs/FrmBindDevice.h"
 #include "settings/AmbientConfig.h"
+#include "support/TempFolder.h"
 #include "support/fakes/FakeControllerFinder.h"
 #include "support/fakes/FakeFirewallRepair.h"
 #include "support/fakes/FakeWledInfoSource.h"

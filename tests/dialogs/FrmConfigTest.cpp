@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "MessageLog.h"
-#include "support/TempFolder.h"
 #include "dialogs/ColorSwatch.h"
 #include "dialogs/FrmConfig.h"
 #include "dialogs/HotkeyEdit.h"
 #include "settings/AmbientConfig.h"
+#include "support/TempFolder.h"
 #include "support/fakes/FakeAutoStart.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <numeric>
 
-#include "support/TempFolder.h"
 #include "dialogs/StreamBinding.h"
 #include "settings/AmbientConfig.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "support/TempFolder.h"
 #include "i18n/Language.h"
 #include "settings/AmbientConfig.h"
+#include "support/TempFolder.h"
 
 namespace {
 

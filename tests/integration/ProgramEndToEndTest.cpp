@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/TempFolder.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateNetwork.h"
+#include "support/TempFolder.h"
 #include "support/XvfbServer.h"
 
 namespace fs = std::filesystem;

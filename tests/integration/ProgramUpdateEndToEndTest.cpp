@@ -23,9 +23,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/TempFolder.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateNetwork.h"
+#include "support/TempFolder.h"
 #include "support/UpdateTestServer.h"
 #include "support/XvfbServer.h"
 #include "update/UpdateSigning.h"

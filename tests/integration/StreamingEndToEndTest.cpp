@@ -15,9 +15,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "support/TempFolder.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateNetwork.h"
+#include "support/TempFolder.h"
 #include "support/XvfbServer.h"
 
 namespace fs = std::filesystem;

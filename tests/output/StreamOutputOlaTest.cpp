@@ -14,11 +14,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "support/TempFolder.h"
 #include "devicelink/SocketHandle.h"
 #include "output/LedOutputFactory.h"
 #include "settings/AmbientConfig.h"
 #include "support/ChildProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 

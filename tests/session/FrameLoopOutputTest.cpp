@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "support/TempFolder.h"
 #include "session/LoopHarness.h"
 #include "session/SimRecord.h"
 #include "support/SimProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 

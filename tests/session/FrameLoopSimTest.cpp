@@ -11,12 +11,12 @@
 #include <sys/socket.h>
 #include <vector>
 
-#include "support/TempFolder.h"
 #include "devicelink/Protocol.h"
 #include "devicelink/SocketHandle.h"
 #include "session/LoopHarness.h"
 #include "session/SimRecord.h"
 #include "support/SimProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 

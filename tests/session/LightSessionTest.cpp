@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "support/TempFolder.h"
 #include "engine/AmbientLight.h"
 #include "output/LedOutputFactory.h"
 #include "session/LightSession.h"
 #include "session/SimRecord.h"
 #include "settings/AmbientConfig.h"
 #include "support/SimProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 

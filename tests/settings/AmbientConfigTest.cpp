@@ -14,9 +14,9 @@
 #include "FileSizeLimit.h"
 #include "FileText.h"
 #include "base/ProgramPath.h"
-#include "support/TempFolder.h"
 #include "settings/ConfigPaths.h"
 #include "settings/IniFile.h"
+#include "support/TempFolder.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;

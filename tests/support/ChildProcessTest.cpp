@@ -9,8 +9,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "support/TempFolder.h"
 #include "support/ChildProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/TempFolder.h"
 #include "support/ChildProcess.h"
+#include "support/TempFolder.h"
 #include "update/UpdateClientOptions.h"
 
 // The test HTTPS server (a Python script) on 127.0.0.1 with its own certificate authority.

@@ -14,9 +14,9 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-#include "support/TempFolder.h"
 #include "dialogs/UpdateProgressForm.h"
 #include "settings/AmbientConfig.h"
+#include "support/TempFolder.h"
 #include "ui/UpdateWorkflow.h"
 
 // Failure messages show texts as text.

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "support/TempFolder.h"
 #include "platform/x11/X11Painter.h"
 #include "settings/Color.h"
+#include "support/TempFolder.h"
 #include "support/XvfbServer.h"
 
 namespace {

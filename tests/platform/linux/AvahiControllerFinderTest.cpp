@@ -13,8 +13,8 @@
 
 #include <unistd.h>
 
-#include "support/TempFolder.h"
 #include "support/ChildProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
