@@ -25,6 +25,7 @@
 #include "ui/DpiUtils.h"
 #include "ui/Icons.h"
 #include "ui/QtColor.h"
+#include "ui/ScreenFit.h"
 #include "ui/StyledButton.h"
 #include "ui/TranslateForm.h"
 
@@ -123,6 +124,12 @@ TfrmBindDevice::~TfrmBindDevice()
     if (FComm)
         FComm->Stop();
     FComm.reset();
+}
+
+void TfrmBindDevice::showEvent(QShowEvent* Event)
+{
+    KeepInsideScreen(*this);
+    QDialog::showEvent(Event);
 }
 
 QString TfrmBindDevice::Text(const char* Key, const char* Default) const
@@ -292,6 +299,7 @@ void TfrmBindDevice::BuildStep1(QWidget* Body)
                          326, 200, 42, false);
     connect(btnOtherController, &QAbstractButton::clicked, this,
             &TfrmBindDevice::btnOtherControllerClick);
+    FStepControls[0] = {btnOtherController, btnTutorialVideo, btnStartSearch};
 }
 
 void TfrmBindDevice::btnOtherControllerClick()
@@ -323,8 +331,8 @@ void TfrmBindDevice::btnOtherControllerClick()
 
 void TfrmBindDevice::BuildStep2(QWidget* Body)
 {
-    auto* Searching = MakeLabel(Body, "Label1", QStringLiteral("正在搜索设备..."), 840, 0, 500, 30);
-    SetPixelFont(Searching, 16, true);
+    lblSearching = MakeLabel(Body, "Label1", QStringLiteral("正在搜索设备..."), 840, 0, 700, 30);
+    SetPixelFont(lblSearching, 16, true);
 
     pnlError = new QFrame(Body);
     pnlError->setObjectName(QStringLiteral("pnlError"));
@@ -363,6 +371,8 @@ void TfrmBindDevice::BuildStep2(QWidget* Body)
     btnBind = MakeActionButton(Body, "btnBind", QStringLiteral("绑定选中设备"), ICON_BIND_DEVICE,
                                1433, 326, 160, 42, true);
     connect(btnBind, &QAbstractButton::clicked, this, &TfrmBindDevice::btnBindClick);
+    btnBind->setEnabled(false); // nothing found yet
+    FStepControls[1] = {btnBind, btnFixFirewall};
 }
 
 void TfrmBindDevice::BuildStep3(QWidget* Body)
@@ -384,6 +394,7 @@ void TfrmBindDevice::BuildStep3(QWidget* Body)
     btnFinish = MakeActionButton(Body, "btnFinish", QStringLiteral("开始使用"), PICTURE_DONE, 2170,
                                  326, 200, 42, true);
     connect(btnFinish, &QAbstractButton::clicked, this, &TfrmBindDevice::btnFinishClick);
+    FStepControls[2] = {btnFinish};
 }
 
 void TfrmBindDevice::btnStartSearchClick()
@@ -407,6 +418,37 @@ void TfrmBindDevice::SearchTimerTick()
         HideSearchError();
     else if (Tick.ShowError)
         ShowSearchError();
+}
+
+void TfrmBindDevice::ShowSearchState()
+{
+    const bool Found = FSearch.Devices().GetDeviceCount() > 0;
+    btnBind->setEnabled(Found);
+    if (Found)
+        lblSearching->setText(Text("Msg.UxDevicesFound", "找到设备：选择一个，然后点击绑定"));
+    else if (ErrorPanelShown()) // the time-out passed with no answer
+        lblSearching->setText(Text("Msg.NoDeviceFound", "没有搜索到设备！"));
+    else
+        lblSearching->setText(Text("frmBindDevice.Label1.Caption", "正在搜索设备..."));
+}
+
+void TfrmBindDevice::FocusCurrentStep()
+{
+    for (std::size_t Step = 0; Step < FStepControls.size(); ++Step)
+        for (QWidget* Control : FStepControls[Step])
+            Control->setFocusPolicy(static_cast<int>(Step) + 1 == FCurStep ? Qt::StrongFocus
+                                                                           : Qt::NoFocus);
+    // The focus follows to the new step, or leaves a control that is now off-screen.
+    QWidget* Focused = focusWidget();
+    if (Focused && Focused->focusPolicy() != Qt::NoFocus)
+        return;
+    for (QWidget* Control : FStepControls[static_cast<std::size_t>(FCurStep - 1)])
+        if (Control->isEnabled() && Control->isVisibleTo(this)) {
+            Control->setFocus();
+            return;
+        }
+    if (Focused)
+        Focused->clearFocus();
 }
 
 void TfrmBindDevice::OnPacket(const TProtocolPacket& Packet, const std::string& FromIP)
@@ -452,6 +494,8 @@ void TfrmBindDevice::CreateDeviceBtn(std::size_t Index)
     B->SetStateColors(TButtonState::bsHot, 0x2E1D1D, 0x964044);
     B->SetFontColor(0xC6C6C6);
     B->SetTag(static_cast<int>(Index));
+    B->setFocusPolicy(FCurStep == 2 ? Qt::StrongFocus : Qt::NoFocus);
+    FStepControls[1].push_back(B);
     connect(B, &QAbstractButton::clicked, this, [this, B] { btnDeviceClick(B); });
     B->show();
     if (pnlError->isVisible())
@@ -514,6 +558,7 @@ void TfrmBindDevice::btnFinishClick()
 
 void TfrmBindDevice::SetStyle()
 {
+    FocusCurrentStep();
     for (int k = 1; k <= 3; ++k) {
         auto* B = findChild<TStyledButton*>(QStringLiteral("btnSteps%1").arg(k));
         if (!B)
@@ -567,12 +612,14 @@ void TfrmBindDevice::ShowSearchError()
     lblErrorLocalIP->setText(Text("Msg.LocalIPPrefix", "3.  本机 IP：") + IpText);
     pnlError->show();
     pnlError->raise();
+    ShowSearchState();
 }
 
 void TfrmBindDevice::HideSearchError()
 {
     pnlError->hide();
     FSearch.ErrorHidden();
+    ShowSearchState();
 }
 
 void TfrmBindDevice::btnFixFirewallClick()

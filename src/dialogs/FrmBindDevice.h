@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 
@@ -117,6 +118,10 @@ public:
     // Whether the error panel is shown (within the window).
     bool ErrorPanelShown() const;
 
+protected:
+    // Kept inside the screen's free area (on a small screen its contents scroll).
+    void showEvent(QShowEvent* Event) override;
+
 private:
     void FormCreate();
     void CreateUdp();
@@ -125,6 +130,10 @@ private:
     void BuildStep2(QWidget* Body);
     void BuildStep3(QWidget* Body);
     QString Text(const char* Key, const char* Default) const;
+    // The search line and the bind button for what the search has found so far.
+    void ShowSearchState();
+    // Only the controls of the current step take the focus: the others are off-screen.
+    void FocusCurrentStep();
 
     TAmbientConfig& FConfig;
     IFirewallRepair& FFirewall;
@@ -150,6 +159,8 @@ private:
     TStyledButton* btnTutorialVideo = nullptr;
     QLabel* lblSn = nullptr;
     QLabel* lblIP = nullptr;
+    QLabel* lblSearching = nullptr;
+    std::array<std::vector<QWidget*>, 3> FStepControls; // the focusable controls of each step
     QTimer* FSearchTimer = nullptr;
     QTimer* tmrMoveAnimation = nullptr;
 };

@@ -23,6 +23,7 @@
 #include "ui/DpiUtils.h"
 #include "ui/Icons.h"
 #include "ui/QtColor.h"
+#include "ui/ScreenFit.h"
 #include "ui/TranslateForm.h"
 
 namespace {
@@ -165,8 +166,23 @@ void TfrmConfig::BuildWindow()
         Place(new QPushButton(QStringLiteral("保存"), this), "btnSave", 605, 474, 110, 34);
     btnApply->setAutoDefault(false);
     btnSave->setAutoDefault(false);
+    btnSave->setDefault(true); // Return in any field saves and closes
+    // The keyboard starts at the switch at the top and walks down the dialog.
+    QWidget* const TabOrder[] = {chkAutoRun,  rbClockwise,     rbCounterClockwise, tbBrightness,
+                                 cbbDelayOff, chkHotkeyToggle, hkToggle,           edtLeft,
+                                 edtTop,      edtRight,        edtBottom,          chkIndLight,
+                                 btnApply,    btnSave};
+    for (std::size_t i = 1; i < std::size(TabOrder); ++i)
+        setTabOrder(TabOrder[i - 1], TabOrder[i]);
+    chkAutoRun->setFocus();
     connect(btnApply, &QPushButton::clicked, this, &TfrmConfig::btnApplyClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmConfig::btnSaveClick);
+}
+
+void TfrmConfig::showEvent(QShowEvent* Event)
+{
+    KeepInsideScreen(*this);
+    QDialog::showEvent(Event);
 }
 
 void TfrmConfig::CreateIndColorButtons()

@@ -66,6 +66,10 @@ public:
     // Index of the chosen indicator colour.
     int SelectedIndIdx() const noexcept { return FSelectedIndIdx; }
 
+protected:
+    // Kept inside the screen's free area (on a small screen its contents scroll).
+    void showEvent(QShowEvent* Event) override;
+
 signals:
     // An Apply wrote the settings: the hot key must be registered anew and the set-config
     // frame sent.

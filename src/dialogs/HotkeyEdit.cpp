@@ -31,6 +31,13 @@ void THotkeyEdit::Show(std::uint16_t Code)
 void THotkeyEdit::keyPressEvent(QKeyEvent* Event)
 {
     Event->accept();
+    // Tab and Shift+Tab are never a hot key: they leave the field as in every other one.
+    const bool Tab = Event->key() == Qt::Key_Tab || Event->key() == Qt::Key_Backtab;
+    if (Tab && (Event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        focusNextPrevChild(Event->key() == Qt::Key_Tab &&
+                           !(Event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
     const std::uint16_t Code = HotkeyFromQt(Event->key(), static_cast<int>(Event->modifiers()));
     if (!HotkeyIsAcceptable(Code))
         return; // a modifier on its own, a bare key or a key the code cannot hold

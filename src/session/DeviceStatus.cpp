@@ -27,6 +27,7 @@ TDeviceStatusView MakeDeviceStatusView(TDeviceStatus Status, bool ShutdownFlag,
         V.LabelColor = STATUS_GREY;
         V.ShowStateButton = true;
         V.StateButtonCaption = V.SnText;
+        V.StateButtonBinds = true; // the way to a first controller
         V.ShowOffline = true;
         break;
     case TDeviceStatus::dsOnline:

@@ -34,7 +34,8 @@ struct TDeviceStatusView {
     TColor LabelColor = STATUS_GREY;
     bool ShowStateButton = false; // btnDeviceState visible, with StateButtonCaption
     std::string StateButtonCaption;
-    bool ShowOffline = false; // imgOffline visible (else hidden and imgOnline repainted)
+    bool StateButtonBinds = false; // a click on the button opens the binding wizard
+    bool ShowOffline = false;      // imgOffline visible (else hidden and imgOnline repainted)
 
     friend bool operator==(const TDeviceStatusView&, const TDeviceStatusView&) = default;
 };

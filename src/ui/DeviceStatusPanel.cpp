@@ -54,8 +54,12 @@ TDeviceStatusPanel::TDeviceStatusPanel(QWidget* Column) : QWidget(Column)
     btnDeviceState->SetStateStyle(TButtonState::bsSelected, {WINDOW_COLOR, STATUS_GREY, 1});
     btnDeviceState->SetFontColor(STATUS_LIGHT_GREY);
     btnDeviceState->setFocusPolicy(Qt::NoFocus);
-    connect(btnDeviceState, &QAbstractButton::clicked, this,
-            &TDeviceStatusPanel::StateButtonClicked);
+    connect(btnDeviceState, &QAbstractButton::clicked, this, [this] {
+        if (FShown && FShown->StateButtonBinds)
+            emit BindClicked();
+        else
+            emit StateButtonClicked();
+    });
 
     MakeLabel(this, QStringLiteral("lblSnLabel"), QString::fromUtf8("设备序列号:"),
               QRect(14, 450, 110, 20), 13, STATUS_GREY);

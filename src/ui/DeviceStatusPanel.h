@@ -31,8 +31,10 @@ public:
     void Retranslate();
 
 signals:
-    // The status button was clicked.
+    // The status button was clicked while it offers to switch the light on.
     void StateButtonClicked();
+    // The status button was clicked while no controller is bound.
+    void BindClicked();
 
 private:
     QLabel* imgOnline = nullptr;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -28,6 +29,7 @@
 #include "ui/MainLayout.h"
 #include "ui/MusicSection.h"
 #include "ui/SchemesSection.h"
+#include "ui/ScreenFit.h"
 #include "ui/ScreenSection.h"
 #include "ui/Shape.h"
 #include "ui/StyledButton.h"
@@ -185,6 +187,7 @@ void TMainWindow::BuildTray(std::unique_ptr<IHotKeyBackend> HotKey,
     Commands.Contact = [this] { ContactClick(); };
     Commands.ToggleLight = [this] { FSession->ToggleLight(); };
     Commands.BindAction = FSetup->BindAction();
+    Commands.ConfigAction = FSetup->ConfigAction();
     Commands.UpgradeAction = FSetup->UpgradeAction();
     FTray = std::make_unique<TTrayController>(*this, FConfig, std::move(Commands),
                                               std::move(HotKey), std::move(ShowNotice));
@@ -230,6 +233,9 @@ void TMainWindow::BuildLeftColumn()
     FStatus = new TDeviceStatusPanel(pnlLeft);
     connect(FStatus, &TDeviceStatusPanel::StateButtonClicked, this,
             [this] { FSession->SwitchLightOn(); });
+    // FSetup is made after the column: looked up when the click comes.
+    connect(FStatus, &TDeviceStatusPanel::BindClicked, this,
+            [this] { FSetup->BindAction()->trigger(); });
 
     for (int n = 1; n <= SECTION_COUNT; ++n) {
         const TSection Section = *SectionFromNumber(n);
@@ -266,7 +272,7 @@ void TMainWindow::BuildTopButtons()
         return Action;
     };
     actShutdown = MakeAction("actShutdown", "关闭灯光");
-    actHelp = MakeAction("actHelp", "合作联系");
+    actHelp = MakeAction("actHelp", "帮助");
     actLanguage = MakeAction("actLanguage", "Language");
     connect(actShutdown, &QAction::triggered, this, [this] { FSession->ToggleLight(); });
     connect(actHelp, &QAction::triggered, this, [this] { HelpClick(); });
@@ -306,10 +312,14 @@ void TMainWindow::BuildLanguageMenu()
 {
     pmLanguage = new QMenu(this);
     pmLanguage->setObjectName(QStringLiteral("pmLanguage"));
+    // One language at a time: checking one item clears the others.
+    auto* Choice = new QActionGroup(pmLanguage);
+    Choice->setExclusive(true);
     for (std::size_t i = 0; i < LANGUAGE_COUNT; ++i) {
         auto* Item = new QAction(LanguageName(i), pmLanguage);
         Item->setObjectName(QString::fromLatin1(LANGUAGE_ITEM_NAMES[i]));
         Item->setCheckable(true);
+        Item->setActionGroup(Choice);
         const int Language = static_cast<int>(i);
         connect(Item, &QAction::triggered, this, [this, Language] { ChangeLanguage(Language); });
         pmLanguage->addAction(Item);
@@ -373,6 +383,9 @@ void TMainWindow::showEvent(QShowEvent* Event)
     if (First && !parentWidget())
         if (const QScreen* Screen = screen())
             move(Screen->availableGeometry().center() - rect().center());
+    // On a small screen the window stays inside it and its contents scroll.
+    if (!parentWidget())
+        KeepInsideScreen(*this);
     QWidget::showEvent(Event);
     if (First) {
         ShowSection(FConfig.SectionIndex);
@@ -412,6 +425,7 @@ TSectionPage& TMainWindow::Page(TSection Section) const
 
 void TMainWindow::ShowSection(int Number)
 {
+    FConfig.SectionIndex = Number;
     StartSlide(PANEL_LEFT - (Number - 1) * PANEL_WIDTH);
     const std::optional<TSection> Shown = SectionFromNumber(Number);
     if (Shown)
@@ -423,7 +437,6 @@ void TMainWindow::ShowSection(int Number)
         Button.ApplyColorScheme(Scheme, false);
         Button.SetStateColors(TButtonState::bsSelected, Scheme.NormalColor, Scheme.NormalColor);
     }
-    FConfig.SectionIndex = Number;
 }
 
 void TMainWindow::ShowSectionChoice()
@@ -446,7 +459,7 @@ void TMainWindow::SectionButtonEnter(TSection Section)
     lblHint->setText(Hint);
     // The button lies in the left column; the panel floats over the window beside it.
     const TStyledButton& Button = *FSectionButtons[Slot];
-    const QPoint TopLeft = Button.mapTo(this, QPoint(0, 0));
+    const QPoint TopLeft = Button.mapTo(pnlHint->parentWidget(), QPoint(0, 0));
     pnlHint->setGeometry(TopLeft.x() + Button.width() + 8, TopLeft.y(), pnlHint->width(),
                          Button.height());
     shpHint->setGeometry(0, 0, pnlHint->width(), Button.height());
@@ -459,8 +472,21 @@ void TMainWindow::SectionButtonEnter(TSection Section)
 void TMainWindow::StartSlide(int TargetLeft)
 {
     FSlideTimer.stop();
-    if (FSlide.Start(pnlBody->x(), DP(TargetLeft, this), DP(1, this), TickCount32()))
+    if (FSlide.Start(pnlBody->x(), DP(TargetLeft, this), DP(1, this), TickCount32())) {
+        // Every page passes through the view while the body slides.
+        for (TSectionPage* Page : FPages)
+            Page->show();
         FSlideTimer.start(TSlideAnimation::TIMER_INTERVAL_MS);
+    } else {
+        HidePagesOutOfView();
+    }
+}
+
+void TMainWindow::HidePagesOutOfView()
+{
+    // Hidden pages are out of the Tab chain: the keyboard never reaches a control off-screen.
+    for (TSectionPage* Page : FPages)
+        Page->setVisible(SectionNumber(Page->Section()) == FConfig.SectionIndex);
 }
 
 void TMainWindow::SlideStep()
@@ -468,18 +494,29 @@ void TMainWindow::SlideStep()
     bool Finished = false;
     const int Left = FSlide.Tick(pnlBody->x(), TickCount32(), Finished);
     pnlBody->move(Left, pnlBody->y());
-    if (Finished)
+    if (Finished) {
         FSlideTimer.stop();
+        HidePagesOutOfView();
+    }
 }
 
 void TMainWindow::HelpClick()
 {
-    FDialogs.OpenUrl(WebPage("/halovane.html?lang="));
+    OpenWebPage(WebPage("/halovane.html?lang="));
 }
 
 void TMainWindow::ContactClick()
 {
-    FDialogs.OpenUrl(WebPage("/me.html?lang="));
+    OpenWebPage(WebPage("/me.html?lang="));
+}
+
+void TMainWindow::OpenWebPage(const QString& Url)
+{
+    // Without a browser the user still learns where the page is.
+    if (!FDialogs.OpenUrl(Url))
+        FDialogs.ShowMessage(
+            this, TableText("Msg.UxPageNotOpened", "无法打开网页，请在浏览器中打开这个地址：") +
+                      u'\n' + Url);
 }
 
 void TMainWindow::LanguageClick()

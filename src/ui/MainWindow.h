@@ -123,9 +123,13 @@ private:
     void SectionButtonEnter(TSection Section);
     void StartSlide(int TargetLeft);
     void SlideStep();
+    // Shows only the page of the stored section (none for a number out of range).
+    void HidePagesOutOfView();
     // The help and contact pages in the current language, in the desktop's browser.
     void HelpClick();
     void ContactClick();
+    // Opens Url in the desktop's browser; tells the user the address when that fails.
+    void OpenWebPage(const QString& Url);
     void LanguageClick();
     void Retranslate();
     void CheckLanguageItem(int Language);

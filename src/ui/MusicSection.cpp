@@ -1,5 +1,7 @@
 #include "ui/MusicSection.h"
 
+#include <string>
+
 #include <QPainter>
 
 #include "session/LightSession.h"
@@ -49,9 +51,22 @@ TMusicSection::TMusicSection(TSectionContext Context, QWidget* Body)
         connect(Button, &QAbstractButton::clicked, this, [this, n] { ModeClick(n); });
         FModeButtons[static_cast<std::size_t>(n - 1)] = Button;
     }
+    Retranslate();
 }
 
 TMusicSection::~TMusicSection() = default;
+
+void TMusicSection::Retranslate()
+{
+    TSectionPage::Retranslate();
+    // The buttons show icons only: the name of each mode is its tooltip.
+    static const char* const MODE_NAMES[MODE_COUNT] = {"低音光晕", "电平表",     "中心绽放",
+                                                       "双角上升", "低音光晕 2", "节拍波浪",
+                                                       "节拍脉动", "彩虹节拍"};
+    for (int n = 1; n <= MODE_COUNT; ++n)
+        FModeButtons[static_cast<std::size_t>(n - 1)]->setToolTip(
+            TableText("Msg.UxMusicMode" + std::to_string(n), MODE_NAMES[n - 1]));
+}
 
 void TMusicSection::ShowChoice()
 {

@@ -22,6 +22,8 @@ public:
 
     // 100 ms frames, the chosen mode's button shown down.
     void ShowChoice() override;
+    // The page's texts and the mode buttons' names in the current language.
+    void Retranslate() override;
     // Paints the spectrum view again with the analyser's latest levels.
     void RepaintSpectrum();
 

@@ -67,6 +67,7 @@ TSchemesSection::TSchemesSection(TSectionContext Context, QWidget* Body)
                                    QRect(22, 370, 82, 60));
     btnColorComboCust->SetRadius(16);
     StyleSchemeButton(*btnColorComboCust, 0, 3);
+    btnColorComboCust->setIconSize(QSize(28, 28));
     connect(btnColorComboCust, &QAbstractButton::clicked, this,
             [this] { SchemeClick(COLORCOMBO_INDEX); });
 
@@ -134,11 +135,23 @@ void TSchemesSection::SchemeClick(int Index)
     SaveConfig();
 }
 
+void TSchemesSection::Retranslate()
+{
+    TSectionPage::Retranslate();
+    PaintImageSchemeButton();
+}
+
 void TSchemesSection::PaintImageSchemeButton()
 {
     const TColor Average = Config().ImageEdgeColors.AverageColor;
     btnColorComboCust->SetFillColorAll(Average);
     btnColorComboCust->SetStateColors(TButtonState::bsNormal, Average, Average);
+    const bool Empty = Config().ImageEdgeColors == TImageEdgeColors{};
+    btnColorComboCust->setIcon(Empty ? LoadIcon(ICON_OPEN_IMAGE) : QIcon());
+    btnColorComboCust->setToolTip(
+        Empty ? TableText("Msg.UxImageSchemeEmpty",
+                          "还没有图片：点击“打开图片”，用图片的颜色生成配色")
+              : TableText("Msg.UxImageScheme", "图片配色"));
 }
 
 void TSchemesSection::OpenImageClick()

@@ -21,6 +21,8 @@ public:
     void ShowChoice() override;
     // The section's title with the chosen scheme's name.
     QString Caption() const override;
+    // The page's texts and the image scheme button's hint in the current language.
+    void Retranslate() override;
     // Loads Path as the image scheme and applies it; on failure the stored scheme stays and
     // the user is told. True when the picture was read.
     bool LoadImageScheme(const QString& Path);
@@ -30,7 +32,8 @@ private:
     QString CaptionFor(int Shown) const;
     void SchemeClick(int Index);
     void OpenImageClick();
-    // Paints the image scheme button with the stored image scheme's average colour.
+    // Paints the image scheme button with the stored image scheme's average colour; while no
+    // picture has been loaded it shows the picture icon and a hint on how to load one.
     void PaintImageSchemeButton();
 
     std::array<TStyledButton*, SCHEME_COUNT> FSchemeButtons{};

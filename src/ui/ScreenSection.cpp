@@ -112,7 +112,7 @@ TMonitorChoice TScreenSection::MonitorChoice() const
 {
     TMonitorChoice Choice;
     Choice.Monitors = FMonitors();
-    Choice.ListVisible = cbbScreens->isVisibleTo(window());
+    Choice.ListVisible = !cbbScreens->isHidden(); // whether the page shows it or not
     Choice.Selected = cbbScreens->currentIndex();
     return Choice;
 }

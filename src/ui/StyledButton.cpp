@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,6 +15,9 @@ namespace {
 
 constexpr int ICON_TEXT_SPACING = 6;
 constexpr int TEXT_PADDING = 4;
+// The focus ring: light dashes over a dark line, visible on every fill.
+constexpr int FOCUS_RING_WIDTH = 2;
+constexpr int FOCUS_RING_INSET = 3;
 
 std::size_t Index(TButtonState State)
 {
@@ -160,6 +164,11 @@ QSize TStyledButton::sizeHint() const
                  std::max(is.height(), ts.height()) + 2 * TEXT_PADDING);
 }
 
+bool TStyledButton::FocusRingShown() const
+{
+    return FKeyboardFocus && hasFocus();
+}
+
 void TStyledButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -219,6 +228,20 @@ void TStyledButton::paintEvent(QPaintEvent*)
         painter.setFont(font());
         painter.drawText(textRect, static_cast<int>(FCaptionAlignment), text());
     }
+
+    if (FocusRingShown()) {
+        painter.setOpacity(1.0);
+        painter.setBrush(Qt::NoBrush);
+        const QRectF ring = QRectF(rect()).adjusted(FOCUS_RING_INSET, FOCUS_RING_INSET,
+                                                    -FOCUS_RING_INSET, -FOCUS_RING_INSET);
+        const double maxRadius = std::min(ring.width(), ring.height()) / 2;
+        const double radius =
+            std::max(0.0, std::min<double>(FRadius - FOCUS_RING_INSET, maxRadius));
+        painter.setPen(QPen(Qt::black, FOCUS_RING_WIDTH));
+        painter.drawRoundedRect(ring, radius, radius);
+        painter.setPen(QPen(Qt::white, FOCUS_RING_WIDTH, Qt::DashLine));
+        painter.drawRoundedRect(ring, radius, radius);
+    }
 }
 
 void TStyledButton::enterEvent(QEnterEvent* Event)
@@ -239,12 +262,33 @@ void TStyledButton::leaveEvent(QEvent* Event)
 
 void TStyledButton::mousePressEvent(QMouseEvent* Event)
 {
+    FKeyboardFocus = false;
     emit MouseDown(Event->button());
     QAbstractButton::mousePressEvent(Event);
 }
 
+void TStyledButton::keyPressEvent(QKeyEvent* Event)
+{
+    const int Key = Event->key();
+    if (Key == Qt::Key_Space || Key == Qt::Key_Select || Key == Qt::Key_Return ||
+        Key == Qt::Key_Enter) {
+        FKeyboardFocus = true;
+        update();
+    }
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && !Event->isAutoRepeat() &&
+        (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        Event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(Event);
+}
+
 void TStyledButton::focusInEvent(QFocusEvent* Event)
 {
+    const Qt::FocusReason Reason = Event->reason();
+    FKeyboardFocus = Reason == Qt::TabFocusReason || Reason == Qt::BacktabFocusReason ||
+                     Reason == Qt::ShortcutFocusReason;
     update();
     QAbstractButton::focusInEvent(Event);
 }

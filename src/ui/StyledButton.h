@@ -95,6 +95,9 @@ public:
 
     // True while the mouse is over the button.
     bool Hot() const noexcept { return FHot; }
+    // True while the focus ring is drawn: the button has the focus and the user reached it
+    // (or last pressed it) with the keyboard.
+    bool FocusRingShown() const;
 
     // A free integer the window's handlers read (section number, effect number, colour tag).
     void SetTag(int Tag) noexcept { FTag = Tag; }
@@ -115,6 +118,8 @@ protected:
     void enterEvent(QEnterEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
+    // Space works as on every button; Return and Enter click it as well.
+    void keyPressEvent(QKeyEvent* Event) override;
     void focusInEvent(QFocusEvent* Event) override;
     void focusOutEvent(QFocusEvent* Event) override;
 
@@ -129,5 +134,6 @@ private:
     bool FSelected = false;
     bool FShownDown = false;
     bool FHot = false;
+    bool FKeyboardFocus = false; // the focus came by Tab or a shortcut, or a key was pressed
     int FTag = 0;
 };

@@ -46,7 +46,7 @@ TTrayController::TTrayController(QWidget& Window, const TAmbientConfig& Config,
     };
     QAction* ShowItem = AddItem("N1", "打开窗口");
     FBindItem = AddItem("N6", "绑定设备");
-    AddItem("N5", "软件设置"); // no handler: the item does nothing
+    QAction* ConfigItem = AddItem("N5", "软件设置");
     AddSeparator("N7");
     QAction* ContactItem = AddItem("N4", "合作联系");
     FUpgradeItem = AddItem("N8", "检查更新");
@@ -57,6 +57,7 @@ TTrayController::TTrayController(QWidget& Window, const TAmbientConfig& Config,
     connect(ContactItem, &QAction::triggered, this, [this] { FCommands.Contact(); });
     connect(QuitItem, &QAction::triggered, this, &TTrayController::QuitClick);
     connect(FBindItem, &QAction::triggered, FCommands.BindAction, &QAction::trigger);
+    connect(ConfigItem, &QAction::triggered, FCommands.ConfigAction, &QAction::trigger);
     connect(FUpgradeItem, &QAction::triggered, FCommands.UpgradeAction, &QAction::trigger);
     connect(FMenu, &QMenu::aboutToShow, this, [this] { MirrorActionCaptions(); });
 

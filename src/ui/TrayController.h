@@ -21,6 +21,7 @@ struct TTrayCommands {
     std::function<void()> Contact;     // "contact us"
     std::function<void()> ToggleLight; // a press of the toggle hot key
     QAction* BindAction = nullptr;     // "bind device" runs it and carries its caption
+    QAction* ConfigAction = nullptr;   // "settings" runs it
     QAction* UpgradeAction = nullptr;  // "check for updates" the same
 };
 

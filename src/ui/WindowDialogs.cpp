@@ -29,6 +29,6 @@ TWindowDialogs WithDefaultDialogs(TWindowDialogs Dialogs)
             Box.exec();
         };
     if (!Dialogs.OpenUrl)
-        Dialogs.OpenUrl = [](const QString& Url) { QDesktopServices::openUrl(QUrl(Url)); };
+        Dialogs.OpenUrl = [](const QString& Url) { return QDesktopServices::openUrl(QUrl(Url)); };
     return Dialogs;
 }

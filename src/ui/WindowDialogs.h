@@ -17,8 +17,8 @@ struct TWindowDialogs {
     std::function<std::optional<TColor>(QWidget* Parent, TColor Initial)> PickColor;
     // A short notice to the user.
     std::function<void(QWidget* Parent, const QString& Text)> ShowMessage;
-    // Opens a web address in the desktop's browser.
-    std::function<void(const QString& Url)> OpenUrl;
+    // Opens a web address in the desktop's browser; false when no browser took it.
+    std::function<bool(const QString& Url)> OpenUrl;
 };
 
 // Dialogs with every empty member replaced by the toolkit's own: the file dialog, the colour

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "MessageLog.h"
 #include "devicelink/Protocol.h"
 #include "dialogs/FrmBindDevice.h"
+#include "i18n/Language.h"
 #include "settings/AmbientConfig.h"
 #include "support/TempFolder.h"
 #include "support/fakes/FakeControllerFinder.h"
@@ -224,6 +226,50 @@ TEST_F(FrmBindDeviceTest, AMarkupLikeIdIsShownAsItIs)
     const auto* Sn = D->findChild<QLabel*>(QStringLiteral("lblSn"));
     EXPECT_EQ(Sn->text(), QStringLiteral("<b>X</b>"));
     EXPECT_EQ(Sn->textFormat(), Qt::PlainText);
+}
+
+TEST_F(FrmBindDeviceTest, TheSearchLineFollowsTheSearchAndBindWaitsForAController)
+{
+    auto* Bind = D->findChild<TStyledButton*>(QStringLiteral("btnBind"));
+    ASSERT_NE(Bind, nullptr);
+    D->findChild<TStyledButton*>(QStringLiteral("btnStartSearch"))->click();
+    EXPECT_EQ(Caption("Label1"), QString::fromUtf8("正在搜索设备..."));
+    EXPECT_FALSE(Bind->isEnabled()) << "nothing to bind yet";
+
+    D->ShowSearchError(); // the time-out passed without an answer
+    EXPECT_EQ(Caption("Label1"), QString::fromUtf8("没有搜索到设备！"));
+    EXPECT_FALSE(Bind->isEnabled());
+
+    Answer("ID=A1", "10.1.1.3");
+    EXPECT_EQ(Caption("Label1"), QString::fromStdString(GetText("Msg.UxDevicesFound", "")));
+    EXPECT_TRUE(Bind->isEnabled());
+    D->SearchTimerTick(); // the search goes on; the line stays
+    EXPECT_EQ(Caption("Label1"), QString::fromStdString(GetText("Msg.UxDevicesFound", "")));
+}
+
+TEST_F(FrmBindDeviceTest, TabReachesOnlyTheControlsOfTheStepOnScreen)
+{
+    D->show();
+    D->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(D.get()));
+    const auto Walk = [this](const QStringList& Allowed) {
+        for (int i = 0; i < 8; ++i) {
+            QWidget* Focused = QApplication::focusWidget();
+            QTest::keyClick(Focused ? Focused : D.get(), Qt::Key_Tab);
+            Focused = QApplication::focusWidget();
+            ASSERT_NE(Focused, nullptr);
+            EXPECT_TRUE(Allowed.contains(Focused->objectName()))
+                << "Tab reached " << Focused->objectName().toStdString();
+        }
+    };
+    Walk({QStringLiteral("btnOtherController"), QStringLiteral("StyledGraphicButton2"),
+          QStringLiteral("btnStartSearch")});
+
+    D->findChild<TStyledButton*>(QStringLiteral("btnStartSearch"))->click();
+    Answer("ID=A1", "10.1.1.3");
+    D->SearchTimerTick();
+    ASSERT_NE(DeviceButton(0), nullptr);
+    Walk({QStringLiteral("btnBind"), QStringLiteral("btnDevice0")});
 }
 
 TEST_F(FrmBindDeviceTest, ErrorPanelWithoutAddressesSaysTheyAreUnavailable)

@@ -1,6 +1,7 @@
 #include <fstream>
 #include <memory>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -271,4 +272,46 @@ TEST_F(FrmConfigTest, UnwritableSettingsAreReportedNotTakenAsApplied)
     EXPECT_FALSE(D->LastApplyOk());
     EXPECT_NE(D->result(), QDialog::Accepted);
     EXPECT_EQ(Applied.count(), 0);
+}
+
+TEST_F(FrmConfigTest, KeyboardStartsAtRunAtStartupWalksDownAndReturnSaves)
+{
+    Config.HasIndicator = true;
+    auto D = Open();
+    D->show();
+    D->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(D.get()));
+    EXPECT_EQ(QApplication::focusWidget(), Child<QCheckBox>(*D, "chkAutoRun"));
+
+    // Each Tab moves on down the dialog (radio buttons of a group may share one stop); the
+    // hot-key field lets the focus go like any other field.
+    const QStringList Order{"chkAutoRun",  "rbDirection0",    "rbDirection1", "tbBrightness",
+                            "cbbDelayOff", "chkHotkeyToggle", "hkToggle",     "edtLeft",
+                            "edtTop",      "edtRight",        "edtBottom",    "chkIndLight",
+                            "btnApply",    "btnSave"};
+    const auto Stop = [&Order]() -> qsizetype {
+        for (QWidget* W = QApplication::focusWidget(); W; W = W->parentWidget())
+            if (Order.contains(W->objectName()))
+                return Order.indexOf(W->objectName());
+        return -1;
+    };
+    QStringList Visited;
+    for (qsizetype Last = 0; Last < Order.size() - 1 && Visited.size() < 20;) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const qsizetype Now = Stop();
+        ASSERT_GT(Now, Last) << "Tab went back or astray after " << Order[Last].toStdString();
+        Visited << Order[Now];
+        Last = Now;
+    }
+    EXPECT_TRUE(Visited.contains(QStringLiteral("hkToggle")));
+    EXPECT_TRUE(Visited.contains(QStringLiteral("edtLeft")));
+
+    // Return in a field presses the default button: the settings are saved and it closes.
+    auto* Top = Child<QLineEdit>(*D, "edtTop");
+    Top->setFocus();
+    Top->setText(QStringLiteral("44"));
+    QTest::keyClick(Top, Qt::Key_Return);
+    EXPECT_EQ(D->result(), QDialog::Accepted);
+    EXPECT_FALSE(D->isVisible());
+    EXPECT_EQ(Saved().LEDCountTop, 44);
 }

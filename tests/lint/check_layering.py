@@ -23,8 +23,8 @@ LOWEST = {"base", "ports"}
 # Headers of other libraries that the portable layers must not see.
 FOREIGN = re.compile(r"^(Q[A-Za-z]*|Qt[A-Za-z]*/.*|X11/.*|xcb/.*|pulse/.*|pipewire/.*|spa/.*)$")
 # What dialogs may take from ui: the shared widgets and helpers, not the window.
-UI_KIT = {"ButtonStyles", "ButtonColorSchemes", "DpiUtils", "Icons", "QtColor", "SlideAnimation",
-          "StyledButton", "TranslateForm", "UiColors", "UiFonts", "UpdateProgressView", "Shape"}
+UI_KIT = {"ButtonStyles", "ButtonColorSchemes", "DpiUtils", "Icons", "QtColor", "ScreenFit",
+          "SlideAnimation", "StyledButton", "TranslateForm", "UiColors", "UiFonts", "UpdateProgressView", "Shape"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 def allowed(layer, target_folder, target_unit):

@@ -178,3 +178,49 @@ TEST(StyledButton, HoverSignalsEnterAndLeave)
     EXPECT_EQ(entered.count(), 1);
     EXPECT_EQ(left.count(), 1);
 }
+
+TEST(StyledButton, KeyboardFocusDrawsARingAndAMouseClickTakesItAway)
+{
+    QWidget window;
+    window.resize(200, 100);
+    TStyledButton first(&window), second(&window);
+    for (TStyledButton* b : {&first, &second}) {
+        GiveEveryStateItsOwnColours(*b);
+        b->resize(80, 40);
+    }
+    second.move(100, 0);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first.setFocus(Qt::OtherFocusReason);
+
+    QTest::keyClick(&first, Qt::Key_Tab);
+    ASSERT_TRUE(second.hasFocus());
+    EXPECT_TRUE(second.FocusRingShown());
+    EXPECT_FALSE(first.FocusRingShown());
+    const QImage ringed = second.grab().toImage();
+
+    QTest::mouseClick(&second, Qt::LeftButton);
+    ASSERT_TRUE(second.hasFocus());
+    EXPECT_FALSE(second.FocusRingShown()) << "a mouse user sees no ring";
+    // Both pictures show the focused look; the ring runs just inside the border.
+    const QImage plain = second.grab().toImage();
+    EXPECT_EQ(plain.pixelColor(40, 20), ringed.pixelColor(40, 20)) << "the middle stays";
+    EXPECT_NE(plain.pixelColor(40, 3), ringed.pixelColor(40, 3));
+    EXPECT_NE(plain.pixelColor(3, 20), ringed.pixelColor(3, 20));
+}
+
+TEST(StyledButton, SpaceReturnAndEnterClickLikeTheMouse)
+{
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        TStyledButton button;
+        button.resize(72, 72);
+        QSignalSpy clicked(&button, &TStyledButton::clicked);
+        QTest::keyClick(&button, key);
+        EXPECT_EQ(clicked.count(), 1) << key;
+        EXPECT_FALSE(button.isDown()) << key;
+        button.setEnabled(false);
+        QTest::keyClick(&button, key);
+        EXPECT_EQ(clicked.count(), 1) << "a disabled button ignores " << key;
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "i18n/Language.h"
 #include "ui/TrayController.h"
+#include "ui/WindowTexts.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ TEST_F(WindowTest, LanguageMenuRetitlesTheWindowAndChecksItsItem)
     EXPECT_EQ(FForm->windowTitle(), QString::fromStdString(GetText("frmMain.Caption", "")));
     EXPECT_TRUE(FForm->findChild<QAction*>(QStringLiteral("N11"))->isChecked());
     EXPECT_FALSE(FForm->findChild<QAction*>(QStringLiteral("English1"))->isChecked());
+
+    // A choice, not a set of switches: choosing the current language again keeps it checked.
+    FForm->findChild<QAction*>(QStringLiteral("N11"))->trigger();
+    EXPECT_TRUE(FForm->findChild<QAction*>(QStringLiteral("N11"))->isChecked());
 }
 
 TEST_F(WindowTest, StoredLanguageAppliesAtStart)
@@ -84,4 +89,42 @@ TEST_F(WindowTest, ChoosingTheShownLanguageAgainKeepsTheStatusButtonsCaption)
     EXPECT_EQ(State->text(), Unbound);
     FForm->ChangeLanguage(1);
     EXPECT_EQ(State->text(), QStringLiteral("(No device bound)"));
+}
+
+TEST_F(WindowTest, TheHelpIconSaysWhatItOpensAndAFailedOpenShowsTheAddress)
+{
+    Open("[Device]\nLanguage=1");
+    TStyledButton* Help = Button(QStringLiteral("btnHelp"));
+    EXPECT_EQ(Help->toolTip(), QStringLiteral("Help"));
+
+    FBrowserOpens = false;
+    Help->click();
+    ASSERT_EQ(FUrls.size(), 1u);
+    ASSERT_EQ(FMessages.size(), 1u) << "no browser: the user is told";
+    EXPECT_TRUE(FMessages[0].startsWith(QStringLiteral("The page could not be opened")))
+        << FMessages[0].toStdString();
+    EXPECT_TRUE(FMessages[0].endsWith(u'\n' + FUrls[0])) << FMessages[0].toStdString();
+
+    FBrowserOpens = true;
+    Help->click();
+    EXPECT_EQ(FMessages.size(), 1u) << "an opened page needs no message";
+}
+
+TEST_F(WindowTest, MusicModesAreNamedInEveryLanguage)
+{
+    Open("[Display]\nSectionIndex=2");
+    for (int Language = 0; Language < static_cast<int>(LANGUAGE_COUNT); ++Language) {
+        SCOPED_TRACE(Language);
+        FForm->ChangeLanguage(Language);
+        QStringList Names;
+        for (int n = 1; n <= 8; ++n) {
+            const QString Name = Button(QStringLiteral("btnMusicEffect%1").arg(n))->toolTip();
+            EXPECT_EQ(Name, TableText("Msg.UxMusicMode" + std::to_string(n), "")) << n;
+            EXPECT_FALSE(Name.isEmpty()) << n;
+            EXPECT_FALSE(Names.contains(Name)) << "two modes share the name " << Name.toStdString();
+            Names << Name;
+        }
+    }
+    FForm->ChangeLanguage(1);
+    EXPECT_EQ(Button(QStringLiteral("btnMusicEffect8"))->toolTip(), QStringLiteral("Rainbow Beat"));
 }

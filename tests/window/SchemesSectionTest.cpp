@@ -115,3 +115,24 @@ TEST_F(WindowTest, UnreadablePictureKeepsTheStoredSchemeAndTellsTheUser)
     Button(QStringLiteral("btnOpenImage"))->click();
     EXPECT_TRUE(FMessages.empty());
 }
+
+TEST_F(WindowTest, TheEmptyPictureSwatchHintsHowToFillItUntilAPictureIsLoaded)
+{
+    Open("[Device]\nLanguage=1\n[Display]\nSectionIndex=4");
+    TStyledButton* Swatch = Button(QStringLiteral("btnColorComboCust"));
+    // The hint names the button beside it.
+    EXPECT_TRUE(Swatch->toolTip().contains(Button(QStringLiteral("btnOpenImage"))->text()))
+        << Swatch->toolTip().toStdString();
+    EXPECT_FALSE(Swatch->icon().isNull());
+
+    FNextPicture = FAppData.filePath(QStringLiteral("edges.png"));
+    ASSERT_TRUE(EdgePicture().save(FNextPicture));
+    Button(QStringLiteral("btnOpenImage"))->click();
+    EXPECT_EQ(Swatch->toolTip(), QStringLiteral("Picture scheme"));
+    EXPECT_TRUE(Swatch->icon().isNull()) << "the picture's colour shows, not the hint's icon";
+
+    FForm.reset(); // a stored picture scheme needs no hint at the next start
+    Open("[Device]\nLanguage=1\n[Display]\nSectionIndex=4\nEdgeColors=" +
+         TImageEdgeColorsToString(Saved().ImageEdgeColors));
+    EXPECT_TRUE(Button(QStringLiteral("btnColorComboCust"))->icon().isNull());
+}

@@ -228,3 +228,37 @@ TEST_F(SetupActionsTest, WithoutDialogMakersTheActionsDoNothing)
 }
 
 } // namespace
+
+TEST_F(SetupActionsTest, TheStatusPillOpensTheWizardOnlyWhileNoControllerIsBound)
+{
+    const struct {
+        const char* Name;
+        const char* Ini;
+        bool LightOff;
+        int WizardRuns;
+    } Cases[] = {
+        {"unbound", "", false, 1},
+        {"unbound, light off", "", true, 0},
+        {"bound, light off", "[Device]\nDeviceID=HV0042", true, 0},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        int Runs = 0;
+        TSetupServices Setup;
+        Setup.MakeBindDevice = [&Runs](QWidget* Parent, TAmbientConfig&,
+                                       IFirewallRepair&) -> std::unique_ptr<QDialog> {
+            ++Runs;
+            return std::make_unique<TScriptedDialog>(Parent, [] { return QDialog::Rejected; });
+        };
+        OpenWindow(C.Ini, std::move(Setup));
+        if (C.LightOff)
+            FForm->Session().ToggleLight();
+        TStyledButton* Pill = Button(QStringLiteral("btnDeviceState"));
+        ASSERT_TRUE(Pill->isVisible());
+        QTest::mouseClick(Pill, Qt::LeftButton);
+        EXPECT_EQ(Runs, C.WizardRuns);
+        // The pill of the switched-off light switches it on instead.
+        EXPECT_FALSE(FForm->Session().Loop().ShutdownFlag());
+        FForm.reset();
+    }
+}

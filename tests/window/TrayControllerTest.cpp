@@ -108,7 +108,10 @@ protected:
                               std::make_unique<TLightSession>(*FConfig, std::move(Ports)));
         S.Monitors = [] { return std::vector<TMonitorRect>{{0, 0, 1920, 1080}}; };
         S.Dialogs.ShowMessage = [this](QWidget*, const QString& Text) { FMessages << Text; };
-        S.Dialogs.OpenUrl = [this](const QString& Url) { FUrls << Url; };
+        S.Dialogs.OpenUrl = [this](const QString& Url) {
+            FUrls << Url;
+            return true;
+        };
         S.ShowNotice = [this](const QString& Text) { FNotices << Text; };
         auto HotKey = std::make_unique<TScriptedHotKey>(FHotKeyLog, Result, PendingPresses);
         FHotKey = HotKey.get();
@@ -171,26 +174,25 @@ TEST_F(TrayControllerTest, TrayItemsRunTheirActions)
     Open("");
     auto* Bind = FForm->findChild<QAction*>(QStringLiteral("actBindDevice"));
     auto* Upgrade = FForm->findChild<QAction*>(QStringLiteral("actUpgrade"));
-    ASSERT_TRUE(Bind && Upgrade);
+    auto* Config = FForm->findChild<QAction*>(QStringLiteral("actConfig"));
+    ASSERT_TRUE(Bind && Upgrade && Config);
     // Only whether they run: the real handlers would open a dialog or reach the network.
     QObject::disconnect(Bind, &QAction::triggered, nullptr, nullptr);
     QObject::disconnect(Upgrade, &QAction::triggered, nullptr, nullptr);
+    QObject::disconnect(Config, &QAction::triggered, nullptr, nullptr);
     QSignalSpy BindRuns(Bind, &QAction::triggered);
     QSignalSpy UpgradeRuns(Upgrade, &QAction::triggered);
+    QSignalSpy ConfigRuns(Config, &QAction::triggered);
 
     TrayItem("N6")->trigger();
     TrayItem("N8")->trigger();
+    TrayItem("N5")->trigger();
     TrayItem("N4")->trigger();
     EXPECT_EQ(BindRuns.size(), 1);
     EXPECT_EQ(UpgradeRuns.size(), 1);
+    EXPECT_EQ(ConfigRuns.size(), 1) << "\"Settings\" opens the settings dialog";
     ASSERT_EQ(FUrls.size(), 1);
     EXPECT_TRUE(FUrls[0].contains(QStringLiteral("/me.html?lang=en"))) << FUrls[0].toStdString();
-
-    // "Settings" in the tray does nothing at all.
-    TrayItem("N5")->trigger();
-    EXPECT_FALSE(FForm->isVisible());
-    EXPECT_TRUE(FMessages.isEmpty() && FNotices.isEmpty());
-    EXPECT_EQ(FUrls.size(), 1);
 }
 
 TEST_F(TrayControllerTest, CloseHidesInTheTrayAndTheLightGoesOn)

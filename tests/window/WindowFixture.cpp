@@ -99,7 +99,10 @@ void WindowTest::Open(const std::string& IniLines)
         return FNextColor;
     };
     S.Dialogs.ShowMessage = [this](QWidget*, const QString& Text) { FMessages.push_back(Text); };
-    S.Dialogs.OpenUrl = [this](const QString& Url) { FUrls.push_back(Url); };
+    S.Dialogs.OpenUrl = [this](const QString& Url) {
+        FUrls.push_back(Url);
+        return FBrowserOpens;
+    };
     if (FCustomize)
         FCustomize(S);
     FForm = std::make_unique<TMainWindow>(std::move(S));

@@ -77,6 +77,7 @@ protected:
     int FColorAsks = 0;
     std::vector<QString> FMessages;
     std::vector<QString> FUrls;
+    bool FBrowserOpens = true; // what opening a web address answers
     // Called on the session's ports and on the window's services just before they are used.
     std::function<void(TLightSessionPorts&)> FCustomizePorts;
     std::function<void(TMainWindowServices&)> FCustomize;

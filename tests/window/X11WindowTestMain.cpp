@@ -23,6 +23,9 @@ int main(int argc, char** argv)
         X.emplace(TXvfbServer::Start(1280, 720));
         qputenv("DISPLAY", X->Display().c_str());
         qputenv("QT_QPA_PLATFORM", "xcb");
+#ifdef HALOVANE_TEST_SCALE_FACTOR
+        qputenv("QT_SCALE_FACTOR", HALOVANE_TEST_SCALE_FACTOR);
+#endif
         GDisplay = X->Display();
         GHaveDisplay = true;
     } catch (const std::exception& E) {
