@@ -82,3 +82,20 @@ TEST_F(WindowTest, ScreenSectionFollowsTheCaptureState)
     Button(QStringLiteral("btnSection1"))->click();
     EXPECT_EQ(Grabber.Retries, 2);
 }
+
+// The desktop is asked only from the screen section: a start in another section grabs nothing.
+TEST_F(WindowTest, OtherSectionsNeverAskForTheScreen)
+{
+    auto Owned = std::make_unique<TFakeScreenGrabber>();
+    TFakeScreenGrabber& Grabber = *Owned;
+    Grabber.Now = TGrabState::gsIdle;
+    FCustomizePorts = [&Owned](TLightSessionPorts& Ports) { Ports.Grabber = std::move(Owned); };
+    Open("[Display]\nSectionIndex=3");
+    QTest::qWait(400); // a few frame ticks
+    EXPECT_EQ(Grabber.Calls, 0);
+    EXPECT_EQ(Grabber.Retries, 0);
+
+    Button(QStringLiteral("btnSection1"))->click();
+    EXPECT_EQ(Grabber.Retries, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Grabber.Calls > 0; }, 2000));
+}
