@@ -162,6 +162,9 @@ void BM_TickScreenSamplingPlusGetColors(benchmark::State& state)
             return true;
         }
         bool Available() const override { return true; }
+        TGrabState State() const override { return TGrabState::gsReady; }
+        std::vector<TMonitorRect> Monitors() const override { return {}; }
+        void Retry() override {}
 
     private:
         const TReducedImage& FImg;

@@ -16,9 +16,12 @@ std::unique_ptr<QDialog> MakeBindDeviceDialog(QWidget* Parent, TAmbientConfig& C
 }
 
 std::unique_ptr<QDialog> MakeConfigDialog(QWidget* Parent, TAmbientConfig& Config,
-                                          IAutoStart& AutoRun)
+                                          IAutoStart& AutoRun, bool ShortcutsOffered)
 {
-    return std::make_unique<TfrmConfig>(Config, AutoRun, Parent);
+    auto Dialog = std::make_unique<TfrmConfig>(Config, AutoRun, Parent);
+    if (!ShortcutsOffered)
+        Dialog->ShowNoGlobalShortcuts();
+    return Dialog;
 }
 
 TUpdateProgressViewFactory MakeUpdateProgressViews()

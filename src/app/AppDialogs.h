@@ -16,8 +16,9 @@ class TAmbientConfig;
 // The binding wizard over Config with Firewall for its repair button.
 std::unique_ptr<QDialog> MakeBindDeviceDialog(QWidget* Parent, TAmbientConfig& Config,
                                               IFirewallRepair& Firewall);
-// The settings dialog over Config with AutoRun for its start-with-the-session box.
+// The settings dialog over Config with AutoRun for its start-with-the-session box; without
+// ShortcutsOffered it says that this desktop offers no global shortcuts.
 std::unique_ptr<QDialog> MakeConfigDialog(QWidget* Parent, TAmbientConfig& Config,
-                                          IAutoStart& AutoRun);
+                                          IAutoStart& AutoRun, bool ShortcutsOffered);
 // The maker of the update progress dialog.
 TUpdateProgressViewFactory MakeUpdateProgressViews();

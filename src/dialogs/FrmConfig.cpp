@@ -219,6 +219,24 @@ void TfrmConfig::UpdateLanguageUI()
         S->setToolTip(QString::fromStdString(GetText(Key, Info.Hint)));
     }
     TranslateForm(this);
+    if (lblNoShortcuts)
+        lblNoShortcuts->setText(Text("Msg.WaylandNoGlobalShortcuts", "此桌面不提供全局快捷键。"));
+}
+
+void TfrmConfig::ShowNoGlobalShortcuts()
+{
+    chkHotkeyToggle->setEnabled(false);
+    hkToggle->setEnabled(false);
+    if (!lblNoShortcuts) {
+        // Over the hot-key field, which no desktop shortcut could use here.
+        lblNoShortcuts = new QLabel(this);
+        lblNoShortcuts->setObjectName(QStringLiteral("lblNoShortcuts"));
+        lblNoShortcuts->setGeometry(DP(340), DP(323), DP(380), DP(28));
+        lblNoShortcuts->setWordWrap(true);
+        hkToggle->hide();
+    }
+    lblNoShortcuts->setText(Text("Msg.WaylandNoGlobalShortcuts", "此桌面不提供全局快捷键。"));
+    lblNoShortcuts->show();
 }
 
 void TfrmConfig::LoadData()

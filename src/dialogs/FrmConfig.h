@@ -63,6 +63,10 @@ public:
     // Whether any Apply succeeded while the dialog was open (hot key and device settings
     // then need to be pushed).
     bool AnyApplied() const noexcept { return FAnyApplied; }
+    // The desktop offers no global shortcuts: the hot-key box is disabled (the stored choice
+    // is kept) and a line in place of the shortcut field says why.
+    void ShowNoGlobalShortcuts();
+
     // Index of the chosen indicator colour.
     int SelectedIndIdx() const noexcept { return FSelectedIndIdx; }
 
@@ -93,6 +97,7 @@ private:
     QComboBox* cbbDelayOff = nullptr;
     QCheckBox* chkHotkeyToggle = nullptr;
     THotkeyEdit* hkToggle = nullptr;
+    QLabel* lblNoShortcuts = nullptr; // only where the desktop offers no global shortcuts
     QFrame* pnlSize = nullptr;
     QLineEdit* edtLeft = nullptr;
     QLineEdit* edtTop = nullptr;

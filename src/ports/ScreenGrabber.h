@@ -51,16 +51,13 @@ public:
     virtual bool Grab(const TMonitorRect& Monitor, TReducedImage& Image) = 0;
     // True when this backend can grab at all (false for the do-nothing backend).
     virtual bool Available() const = 0;
-    // Where the backend stands; backends that grab on demand need not override it.
-    virtual TGrabState State() const
-    {
-        return Available() ? TGrabState::gsReady : TGrabState::gsUnavailable;
-    }
+    // Where the backend stands: gsReady or gsUnavailable for backends that grab on demand.
+    virtual TGrabState State() const = 0;
     // The monitors this backend grabs, in list order; empty when the toolkit's list applies.
-    virtual std::vector<TMonitorRect> Monitors() const { return {}; }
+    virtual std::vector<TMonitorRect> Monitors() const = 0;
     // Asks the desktop again after the user cancelled or the desktop refused (the screen
     // section was entered anew); nothing for backends that never ask.
-    virtual void Retry() {}
+    virtual void Retry() = 0;
 };
 
 // Screen grab for sessions without a reachable display: never grabs anything, so the program
@@ -69,4 +66,7 @@ class TNullScreenGrabber final : public IScreenGrabber {
 public:
     bool Grab(const TMonitorRect&, TReducedImage&) override { return false; }
     bool Available() const override { return false; }
+    TGrabState State() const override { return TGrabState::gsUnavailable; }
+    std::vector<TMonitorRect> Monitors() const override { return {}; }
+    void Retry() override {}
 };

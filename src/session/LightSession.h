@@ -102,6 +102,9 @@ public:
     TAmbientLight& Strip() noexcept { return *FStrip; }
     // The analyser's latest levels; nothing while no audio capture runs.
     std::optional<TAudioSpectrum> SpectrumLevels() const;
+    // The screen grab (the do-nothing one when none was given): its state and monitors for the
+    // screen section.
+    IScreenGrabber& Grabber() noexcept { return *FPorts.Grabber; }
     // The endpoint; null when it could not be opened.
     TCommUDP* Endpoint() const noexcept { return FComm.get(); }
 

@@ -368,7 +368,10 @@ void TMainWindow::StartSession(const std::function<void(const QString&)>& Report
     FFrameTimer.setObjectName(QStringLiteral("tmrFrame"));
     FFrameTimer.setTimerType(Qt::PreciseTimer);
     FFrameTimer.setInterval(static_cast<int>(FSession->Loop().Interval()));
-    connect(&FFrameTimer, &QTimer::timeout, this, [this] { FSession->Tick(); });
+    connect(&FFrameTimer, &QTimer::timeout, this, [this] {
+        FSession->Tick();
+        FScreen->FollowCapture(); // the capture's state may change in a grab or between ticks
+    });
     FFrameTimer.start();
 
     FStatus->ShowDeviceId(FConfig.DeviceID);

@@ -13,6 +13,7 @@
 #include "ui/StyledButton.h"
 #include "ui/UiColors.h"
 #include "ui/UiFonts.h"
+#include "ui/WindowTexts.h"
 
 namespace {
 
@@ -52,6 +53,13 @@ TScreenSection::TScreenSection(TSectionContext Context,
     MakeLabel(this, QStringLiteral("lblHintS1"),
               QString::fromUtf8("设备支持硬件解码，选择极速不会影响您系统性能。"),
               QRect(88, 238, 540, 26), 16);
+
+    // Not in the translation walk: the text follows the capture's state.
+    lblCaptureState = MakeLabel(this, QStringLiteral("lblCaptureState"), QString(),
+                                QRect(88, 276, 540, 52), 16, ACCENT_WARNING);
+    lblCaptureState->setWordWrap(true);
+    lblCaptureState->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FollowCapture();
 }
 
 void TScreenSection::ShowChoice()
@@ -61,7 +69,10 @@ void TScreenSection::ShowChoice()
         ShowSpeedCaption();
         Session().Loop().ApplySectionInterval(TSection::scScreen);
     }
+    // Entering the section asks the desktop again after a cancel or a refusal.
+    Session().Grabber().Retry();
     LoadScreens();
+    FollowCapture();
 }
 
 void TScreenSection::Retranslate()
@@ -69,6 +80,28 @@ void TScreenSection::Retranslate()
     TSectionPage::Retranslate();
     // The label shows the chosen speed, not the label's own table caption.
     ShowSpeedCaption();
+    ShowCaptureNotice();
+}
+
+std::vector<TMonitorRect> TScreenSection::Monitors() const
+{
+    return ListedMonitors(Session().Grabber().Monitors(), FMonitors);
+}
+
+void TScreenSection::FollowCapture()
+{
+    const TCaptureWatch::TChange Change = FCaptureWatch.Follow(Session().Grabber().State());
+    if (Change.Monitors)
+        LoadScreens();
+    if (Change.Notice)
+        ShowCaptureNotice();
+}
+
+void TScreenSection::ShowCaptureNotice()
+{
+    const TCaptureNotice Notice = CaptureNotice(Session().Grabber().State());
+    lblCaptureState->setText(Notice.Key.empty() ? QString()
+                                                : TableText(Notice.Key, Notice.Default));
 }
 
 void TScreenSection::SpeedClick(int Speed)
@@ -90,7 +123,7 @@ void TScreenSection::ShowSpeedCaption()
 
 void TScreenSection::LoadScreens()
 {
-    const TMonitorListView View = MakeMonitorListView(FMonitors().size(), Config().DefaultScreen);
+    const TMonitorListView View = MakeMonitorListView(Monitors().size(), Config().DefaultScreen);
     lblScreens->setVisible(View.Shown);
     cbbScreens->setVisible(View.Shown);
     if (!View.Shown)
@@ -111,8 +144,8 @@ void TScreenSection::MonitorChosen()
 TMonitorChoice TScreenSection::MonitorChoice() const
 {
     TMonitorChoice Choice;
-    Choice.Monitors = FMonitors();
+    Choice.Monitors = Monitors();
     Choice.ListVisible = !cbbScreens->isHidden(); // whether the page shows it or not
-    Choice.Selected = cbbScreens->currentIndex();
+    Choice.Selected = ClampedMonitor(cbbScreens->currentIndex(), Choice.Monitors.size());
     return Choice;
 }

@@ -148,6 +148,25 @@ TEST_F(FrmConfigTest, LoadShowsTheStoredSettings)
     EXPECT_EQ(Child<QLineEdit>(*D, "edtTop")->text(), QStringLiteral("42"));
 }
 
+TEST_F(FrmConfigTest, WithoutGlobalShortcutsTheDialogSaysSoAndKeepsTheStoredKey)
+{
+    Config.HotkeyToggleEnabled = true;
+    Config.HotkeyToggle = 0x8041;
+    auto D = Open();
+    D->ShowNoGlobalShortcuts();
+    D->show();
+    EXPECT_FALSE(Child<QCheckBox>(*D, "chkHotkeyToggle")->isEnabled());
+    EXPECT_FALSE(Child<THotkeyEdit>(*D, "hkToggle")->isVisible());
+    auto* Line = Child<QLabel>(*D, "lblNoShortcuts");
+    EXPECT_TRUE(Line->isVisible());
+    EXPECT_EQ(Line->text().toStdString(), "此桌面不提供全局快捷键。");
+    D->UpdateLanguageUI(); // the translation walk leaves the line its text
+    EXPECT_EQ(Line->text().toStdString(), "此桌面不提供全局快捷键。");
+    D->btnApplyClick();
+    EXPECT_TRUE(Saved().HotkeyToggleEnabled);
+    EXPECT_EQ(Saved().HotkeyToggle, 0x8041);
+}
+
 TEST_F(FrmConfigTest, DelayOutsideTheListSelectsTheFirstEntry)
 {
     for (const std::int32_t Stored : {20, -3}) {

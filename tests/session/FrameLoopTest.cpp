@@ -235,6 +235,9 @@ public:
         return true;
     }
     bool Available() const override { return true; }
+    TGrabState State() const override { return TGrabState::gsReady; }
+    std::vector<TMonitorRect> Monitors() const override { return {}; }
+    void Retry() override {}
 };
 
 } // namespace

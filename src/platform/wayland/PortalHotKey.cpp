@@ -239,6 +239,11 @@ int TPortalHotKey::DispatchEvents()
     return static_cast<int>(count);
 }
 
+bool TPortalHotKey::Probe()
+{
+    return FImpl->Offered();
+}
+
 bool TPortalHotKey::Offered() const
 {
     return FImpl->Probe == 1;

@@ -47,6 +47,9 @@ public:
     // The presses counted since the last call (0 when none).
     int DispatchEvents() override;
 
+    // Asks the desktop once whether it offers global shortcuts (waiting at most ProbeTimeoutMs)
+    // and keeps the answer; Register asks the same way.
+    bool Probe();
     // True once the desktop was found to offer global shortcuts (false before the first
     // Register and where it offers none).
     bool Offered() const;

@@ -64,6 +64,9 @@ struct TPortalScreenGrabber::TImpl {
     void Ask()
     {
         // With a token the desktop normally shows nothing; without one its picker opens.
+        std::fprintf(stderr, Token.empty()
+                                 ? "halovane: asking the desktop which screen to share\n"
+                                 : "halovane: sharing the screen again with the stored token\n");
         SetState(Token.empty() ? TGrabState::gsAsking : TGrabState::gsStarting);
         Portal.Start(Token, [this](TScreenCastGrant Grant) { Answered(std::move(Grant)); });
     }

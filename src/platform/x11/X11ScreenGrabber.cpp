@@ -445,7 +445,19 @@ bool TX11ScreenGrabber::Grab(const TMonitorRect& Monitor, TReducedImage& Image)
     return true;
 }
 
+TGrabState TX11ScreenGrabber::State() const
+{
+    return Available() ? TGrabState::gsReady : TGrabState::gsUnavailable;
+}
+
 std::vector<TMonitorRect> TX11ScreenGrabber::Monitors() const
+{
+    return {};
+}
+
+void TX11ScreenGrabber::Retry() {}
+
+std::vector<TMonitorRect> TX11ScreenGrabber::ServerMonitors() const
 {
     std::vector<TMonitorRect> out;
     if (!FImpl || !FImpl->Alive())

@@ -48,10 +48,16 @@ public:
     bool Grab(const TMonitorRect& Monitor, TReducedImage& Image) override;
     // True while the connection is up and the root's pixel format is one we can read.
     bool Available() const override;
+    // gsReady while Available, else gsUnavailable: the X server is never asked for leave.
+    TGrabState State() const override;
+    // Empty: the toolkit's monitor list applies (it follows the toolkit's scaling).
+    std::vector<TMonitorRect> Monitors() const override;
+    // Nothing: grabs need no one's leave.
+    void Retry() override;
 
     // The server's monitors (RandR), primary first and then in the server's order, the order
     // of the program's monitor list; the whole root as one monitor without RandR 1.5.
-    std::vector<TMonitorRect> Monitors() const;
+    std::vector<TMonitorRect> ServerMonitors() const;
     // True when grabs go through shared memory, false when they fall back to GetImage.
     bool UsesSharedMemory() const;
     // The way grabs of a quarter-size image take now (it turns to cwCpuBox for good when the

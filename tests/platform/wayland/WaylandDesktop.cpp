@@ -52,7 +52,7 @@ std::string TWaylandDesktop::Missing()
 }
 
 TWaylandDesktop::TWaylandDesktop(const std::string& Folder, const std::string& Picture, int Width,
-                                 int Height)
+                                 int Height, const std::string& SwayLines)
     : FFolder(Folder), FBus(Folder), FPipeWire(Folder, FBus.Address())
 {
     FEnv = FPipeWire.Env();
@@ -61,7 +61,7 @@ TWaylandDesktop::TWaylandDesktop(const std::string& Folder, const std::string& P
 
     WriteFile(Folder + "/sway.conf", "xwayland disable\noutput HEADLESS-1 resolution " +
                                          std::to_string(Width) + "x" + std::to_string(Height) +
-                                         " bg " + Picture + " fill\n");
+                                         " bg " + Picture + " fill\n" + SwayLines);
     auto swayEnv = FEnv;
     swayEnv["WLR_BACKENDS"] = "headless";
     swayEnv["WLR_RENDERER"] = "pixman";

@@ -17,9 +17,11 @@ public:
     // when it can.
     static std::string Missing();
 
-    // Starts everything on an output of Width x Height showing the picture file Picture. Throws
-    // std::runtime_error naming the part that did not come up.
-    TWaylandDesktop(const std::string& Folder, const std::string& Picture, int Width, int Height);
+    // Starts everything on an output of Width x Height showing the picture file Picture, with
+    // SwayLines added to the compositor's configuration. Throws std::runtime_error naming the
+    // part that did not come up.
+    TWaylandDesktop(const std::string& Folder, const std::string& Picture, int Width, int Height,
+                    const std::string& SwayLines = {});
     ~TWaylandDesktop();
     TWaylandDesktop(const TWaylandDesktop&) = delete;
     TWaylandDesktop& operator=(const TWaylandDesktop&) = delete;

@@ -46,7 +46,7 @@ TEST(ScreenCapture, EdgesLandOnTheirSidesInBufferOrder)
     painter.Fill(0, 540, 960, 540, Yellow); // bottom left
     auto grabber = TX11ScreenGrabber::Open(xvfb.Display());
     ASSERT_TRUE(grabber);
-    const auto monitors = grabber->Monitors();
+    const auto monitors = grabber->ServerMonitors();
 
     TAmbientConfig config;
     TAmbientLight amb(20, 33, 20, 37, config);
@@ -86,7 +86,7 @@ TEST(ScreenCapture, BlackBarsAboveAndBelowAreSkipped)
 
     TAmbientConfig config;
     TAmbientLight amb(20, 33, 20, 37, config);
-    amb.CaptureScreenColors(0, grabber->Monitors(), *grabber);
+    amb.CaptureScreenColors(0, grabber->ServerMonitors(), *grabber);
     const auto& leds = amb.Colors();
     ASSERT_EQ(leds.size(), 110u);
     // The top band is the picture's first three rows (the green band, no bar row), the
@@ -108,7 +108,7 @@ TEST(ScreenCapture, EachMonitorIndexCapturesItsOwnHalf)
     painter.Fill(1920, 0, 1920, 1080, Blue);
     auto grabber = TX11ScreenGrabber::Open(xvfb.Display());
     ASSERT_TRUE(grabber);
-    const auto monitors = grabber->Monitors();
+    const auto monitors = grabber->ServerMonitors();
     ASSERT_EQ(monitors.size(), 2u);
 
     TAmbientConfig config;

@@ -62,7 +62,7 @@ std::vector<TColor> Leds(TX11ScreenGrabber& Grabber, std::int32_t Index)
 {
     TAmbientConfig config;
     TAmbientLight amb(20, 33, 20, 37, config);
-    amb.CaptureScreenColors(Index, Grabber.Monitors(), Grabber);
+    amb.CaptureScreenColors(Index, Grabber.ServerMonitors(), Grabber);
     return amb.Colors();
 }
 

@@ -68,7 +68,7 @@ TEST_P(X11ScreenGrabberTransport, GrabsQuarterAndStretchedMonitors)
     ASSERT_TRUE(grabber);
     ASSERT_TRUE(grabber->Available());
     EXPECT_EQ(grabber->UsesSharedMemory(), shm);
-    const auto monitors = grabber->Monitors();
+    const auto monitors = grabber->ServerMonitors();
     ASSERT_EQ(monitors.size(), 1u);
     EXPECT_TRUE(SameMonitor(monitors[0], TMonitorRect{0, 0, 1920, 1080}));
 
@@ -131,7 +131,7 @@ TEST(X11ScreenGrabber, ListsMonitorsPrimaryFirst)
         xvfb.Display(), {"xrandr", "--setmonitor", "*Right", "1920/508x1080/286+1920+0", "none"}));
     auto grabber = TX11ScreenGrabber::Open(xvfb.Display());
     ASSERT_TRUE(grabber);
-    const auto monitors = grabber->Monitors();
+    const auto monitors = grabber->ServerMonitors();
     ASSERT_EQ(monitors.size(), 2u);
     EXPECT_TRUE(SameMonitor(monitors[0], TMonitorRect{1920, 0, 1920, 1080}));
     EXPECT_TRUE(SameMonitor(monitors[1], TMonitorRect{0, 0, 1920, 1080}));
@@ -148,7 +148,7 @@ TEST(X11ScreenGrabber, LostServerMakesGrabsFailWithoutCrash)
     EXPECT_FALSE(grabber->Grab(TMonitorRect{0, 0, 640, 480}, image));
     EXPECT_EQ(image.Pixels, before);
     EXPECT_FALSE(grabber->Available());
-    EXPECT_TRUE(grabber->Monitors().empty());
+    EXPECT_TRUE(grabber->ServerMonitors().empty());
 }
 
 TEST(X11ScreenGrabber, MovedFromGrabberIsInert)

@@ -9,13 +9,13 @@
 
 // A screen grab that paints Pixel(x, y) into the image at the size it was asked for (or
 // leaves the image as it is without Pixel), fails while Succeed is false, and remembers the
-// monitors it was asked for.
+// monitors it was asked for. Its state and monitor list are what the test sets.
 class TFakeScreenGrabber final : public IScreenGrabber {
 public:
     bool Grab(const TMonitorRect& Monitor, TReducedImage& Image) override
     {
         ++Calls;
-        Monitors.push_back(Monitor);
+        Asked.push_back(Monitor);
         if (!Succeed)
             return false;
         if (Pixel)
@@ -30,10 +30,16 @@ public:
         return true;
     }
     bool Available() const override { return IsAvailable; }
+    TGrabState State() const override { return Now; }
+    std::vector<TMonitorRect> Monitors() const override { return Listed; }
+    void Retry() override { ++Retries; }
 
     std::function<TColor(std::int32_t, std::int32_t)> Pixel;
     bool Succeed = true;
     bool IsAvailable = true;
+    TGrabState Now = TGrabState::gsReady;
+    std::vector<TMonitorRect> Listed; // what Monitors() answers
     int Calls = 0;
-    std::vector<TMonitorRect> Monitors;
+    int Retries = 0;
+    std::vector<TMonitorRect> Asked; // the monitors Grab was called with
 };
