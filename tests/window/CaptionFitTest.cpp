@@ -233,6 +233,13 @@ protected:
         Progress.FormCreate();
         Settle(Progress);
         Report.Check(Progress, Language);
+        // The steps of an installation as the update workflow shows them.
+        for (const char* Stage : {"Msg.UpdStageDownloading", "Msg.UpdStageVerifying"}) {
+            Progress.SetStage(QString::fromStdString(GetText(Stage, "")));
+            Report.Check(Progress, Language);
+        }
+        Progress.SetFinished(QString::fromStdString(GetText("Msg.UpdStatusFinished", "")));
+        Report.Check(Progress, Language);
     }
 };
 
