@@ -28,9 +28,8 @@ QStringList CjkFamilies()
 QStringList UiFontFamilies()
 {
     // The desktop's face draws Latin and Cyrillic (and their punctuation); the CJK face of the
-    // language only fills in what that face lacks.
-    // The face really used for the desktop's font: its name may be an alias ("Sans Serif")
-    // that a list of families would skip.
+    // language only fills in what that face lacks. The face is the one really matched for the
+    // desktop's font: its name may be an alias ("Sans Serif") that a list of families skips.
     QStringList Families{QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family()};
     Families << CjkFamilies();
     Families.removeDuplicates();
