@@ -28,6 +28,7 @@
 #include "ui/ScreenFit.h"
 #include "ui/StyledButton.h"
 #include "ui/TranslateForm.h"
+#include "ui/UiFonts.h"
 
 using BindWizardLayout::BtnColorArray;
 using BindWizardLayout::PANEL_WIDTH;
@@ -212,9 +213,7 @@ void TfrmBindDevice::BuildWindow()
     P.setColor(QPalette::WindowText, ToQColor(TEXT_COLOR));
     setPalette(P);
     setAutoFillBackground(true);
-    QFont F(QStringLiteral("Segoe UI"));
-    F.setPixelSize(DP(12));
-    setFont(F);
+    setFont(UiFont(DP(12)));
     CentreOnScreen(*this);
 
     // Step circles joined by a thin line, labels beneath.
@@ -368,8 +367,9 @@ void TfrmBindDevice::BuildStep2(QWidget* Body)
     connect(btnFixFirewall, &QPushButton::clicked, this, &TfrmBindDevice::btnFixFirewallClick);
     pnlError->hide();
 
+    // As wide as the other action buttons and 40 px from the page's right edge like them.
     btnBind = MakeActionButton(Body, "btnBind", QStringLiteral("绑定选中设备"), ICON_BIND_DEVICE,
-                               1433, 326, 160, 42, true);
+                               1360, 326, 200, 42, true);
     connect(btnBind, &QAbstractButton::clicked, this, &TfrmBindDevice::btnBindClick);
     btnBind->setEnabled(false); // nothing found yet
     FStepControls[1] = {btnBind, btnFixFirewall};
@@ -628,8 +628,12 @@ void TfrmBindDevice::btnFixFirewallClick()
     const QString Title = QString::fromLatin1(MESSAGE_BOX_TITLE);
     const TFirewallResult Result = FFirewall.RepairRules(ExePath);
     switch (Result.Outcome) {
+    case TFirewallOutcome::foNothingToRepair: // no firewall runs, so none blocks the replies
+        Messages.Information(
+            nullptr, Title,
+            Text("Msg.FirewallNoneActive", "本机没有启用防火墙，因此防火墙不是找不到设备的原因。"));
+        return;
     case TFirewallOutcome::foRepaired:
-    case TFirewallOutcome::foNothingToRepair: // nothing blocks the replies: search again
         Messages.Information(nullptr, Title,
                              Text("Msg.FirewallFixOK", "防火墙规则修复成功，建议重新搜索设备。"));
         return;

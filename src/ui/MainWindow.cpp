@@ -34,6 +34,7 @@
 #include "ui/Shape.h"
 #include "ui/StyledButton.h"
 #include "ui/ToolkitMonitors.h"
+#include "ui/ToolkitTranslation.h"
 #include "ui/TrayController.h"
 #include "ui/UiColors.h"
 #include "ui/UiFonts.h"
@@ -109,6 +110,8 @@ TMainWindow::TMainWindow(TMainWindowServices Services, QWidget* Parent)
     PaintDark(this);
     // The stored language first: the parts made now show their texts in it.
     ApplyLanguage(LanguageFromOrdinal(FConfig.Language), FConfig);
+    FToolkitTexts = std::make_unique<TToolkitTranslation>();
+    FToolkitTexts->Apply(CurrentLanguage());
 
     BuildTopStrip();
     // The body first, so the left column lies above the part that has slid out of view.
@@ -530,6 +533,8 @@ void TMainWindow::LanguageClick()
 void TMainWindow::ChangeLanguage(int Language)
 {
     ApplyLanguage(LanguageFromOrdinal(Language), FConfig);
+    FToolkitTexts->Apply(CurrentLanguage());
+    ApplyUiFamilies(*this);
     FConfig.Language = Language;
     SaveConfig();
     Retranslate();
@@ -561,23 +566,6 @@ void TMainWindow::Retranslate()
     if (const std::optional<TSection> Shown = SectionFromNumber(FConfig.SectionIndex))
         lblSectionCaption->setText(Page(*Shown).Caption());
     RefreshIconHints();
-    FitSectionCaptions();
-}
-
-void TMainWindow::FitSectionCaptions()
-{
-    // Long translations step down from the designed 19 px until they fit beside the icon.
-    for (TStyledButton* Button : FSectionButtons) {
-        const int Room =
-            Button->width() - Button->ImageMargins().left() - Button->iconSize().width() - 14;
-        QFont Font = Button->font();
-        for (int Size = 19; Size >= 13; --Size) {
-            Font.setPixelSize(Size);
-            if (QFontMetrics(Font).horizontalAdvance(Button->text().trimmed()) <= Room)
-                break;
-        }
-        Button->setFont(Font);
-    }
 }
 
 void TMainWindow::RefreshIconHints()

@@ -28,6 +28,7 @@ class TScreenSection;
 class TSectionPage;
 class TShape;
 class TStyledButton;
+class TToolkitTranslation;
 class TTrayController;
 
 // What the window needs from outside: the settings object, the light session it shows and the
@@ -133,8 +134,6 @@ private:
     void LanguageClick();
     void Retranslate();
     void CheckLanguageItem(int Language);
-    // Long section captions step down from the designed size until they fit.
-    void FitSectionCaptions();
     void RefreshIconHints();
     void SaveConfig();
     void SetFrameInterval(std::uint32_t Milliseconds);
@@ -171,4 +170,6 @@ private:
     TDeviceStatusPanel* FStatus = nullptr;
     TSetupActions* FSetup = nullptr;        // a child of the window
     std::unique_ptr<TTrayController> FTray; // freed first: the hot key goes back at once
+    // The toolkit's own texts (standard buttons, colour and file dialogs) in the language.
+    std::unique_ptr<TToolkitTranslation> FToolkitTexts;
 };

@@ -21,6 +21,9 @@ namespace {
 const char* const SPEED_CAPTIONS[TScreenSection::SPEED_COUNT] = {"极速", "快速", "中等", "慢"};
 constexpr int SPEED_LEFTS[TScreenSection::SPEED_COUNT] = {88, 181, 275, 368};
 
+// The round speed buttons' caption size: a word of every language fits the circle.
+constexpr int SPEED_FONT_SIZE = 14;
+
 } // namespace
 
 TScreenSection::TScreenSection(TSectionContext Context,
@@ -28,7 +31,7 @@ TScreenSection::TScreenSection(TSectionContext Context,
     : TSectionPage(TSection::scScreen, std::move(Context), Body), FMonitors(std::move(Monitors))
 {
     lblScreens = MakeLabel(this, QStringLiteral("lblScreens"),
-                           QString::fromUtf8("选择要同屏的显示器"), QRect(88, 65, 155, 26), 19);
+                           QString::fromUtf8("选择要同屏的显示器"), QRect(88, 63, 155, 30), 19);
     cbbScreens = new QComboBox(this);
     cbbScreens->setObjectName(QStringLiteral("cbbScreens"));
     cbbScreens->setGeometry(247, 62, 145, 30);
@@ -36,13 +39,13 @@ TScreenSection::TScreenSection(TSectionContext Context,
     connect(cbbScreens, &QComboBox::activated, this, [this] { MonitorChosen(); });
 
     MakeLabel(this, QStringLiteral("lblSpeed"), QString::fromUtf8("同屏速度"),
-              QRect(88, 127, 270, 26), 19);
+              QRect(88, 125, 270, 30), 19);
     lblSyncMode = MakeLabel(this, QStringLiteral("lblSyncMode"), QString(),
-                            QRect(364, 127, 200, 26), 19, ACCENT_TEXT_COLOR);
+                            QRect(364, 125, 200, 30), 19, ACCENT_TEXT_COLOR);
 
     for (int n = 1; n <= SPEED_COUNT; ++n) {
         auto* Button = MakeButton(this, QStringLiteral("btnSyncMode%1").arg(n), n,
-                                  QRect(SPEED_LEFTS[n - 1], 163, 60, 60), 16);
+                                  QRect(SPEED_LEFTS[n - 1], 163, 60, 60), SPEED_FONT_SIZE);
         Button->setText(QString::fromUtf8(SPEED_CAPTIONS[n - 1]));
         Button->SetRadius(30);
         ApplyOutlineStyle(*Button, ACCENT_WARNING);

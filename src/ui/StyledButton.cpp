@@ -169,6 +169,38 @@ bool TStyledButton::FocusRingShown() const
     return FKeyboardFocus && hasFocus();
 }
 
+QRect TStyledButton::LayOut(QRect& IconRect) const
+{
+    const QMargins m = NonNegative(FImageMargins);
+    const bool hasIcon = !icon().isNull();
+    const QSize is = hasIcon ? iconSize() : QSize(0, 0);
+    QRect textRect = rect().adjusted(TEXT_PADDING, 0, -TEXT_PADDING, 0);
+    switch (FIconPosition) {
+    case TIconPosition::ipLeft:
+        IconRect = QRect(QPoint(m.left(), (height() - is.height()) / 2), is);
+        if (hasIcon)
+            textRect.setLeft(IconRect.right() + 1 + ICON_TEXT_SPACING);
+        textRect.setRight(width() - 1 - std::max(TEXT_PADDING, m.right()));
+        break;
+    case TIconPosition::ipTop:
+        IconRect = QRect(QPoint((width() - is.width()) / 2, m.top()), is);
+        if (hasIcon)
+            textRect.setTop(IconRect.bottom() + 1);
+        textRect.setBottom(height() - 1 - m.bottom());
+        break;
+    case TIconPosition::ipCenter:
+        IconRect = QRect(QPoint((width() - is.width()) / 2, (height() - is.height()) / 2), is);
+        break;
+    }
+    return textRect;
+}
+
+QRect TStyledButton::CaptionRect() const
+{
+    QRect IconRect;
+    return LayOut(IconRect);
+}
+
 void TStyledButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -198,28 +230,9 @@ void TStyledButton::paintEvent(QPaintEvent*)
     }
 
     // Icon and caption.
-    const QMargins m = NonNegative(FImageMargins);
     const bool hasIcon = !icon().isNull();
-    const QSize is = hasIcon ? iconSize() : QSize(0, 0);
     QRect iconRect;
-    QRect textRect = rect().adjusted(TEXT_PADDING, 0, -TEXT_PADDING, 0);
-    switch (FIconPosition) {
-    case TIconPosition::ipLeft:
-        iconRect = QRect(QPoint(m.left(), (height() - is.height()) / 2), is);
-        if (hasIcon)
-            textRect.setLeft(iconRect.right() + 1 + ICON_TEXT_SPACING);
-        textRect.setRight(width() - 1 - std::max(TEXT_PADDING, m.right()));
-        break;
-    case TIconPosition::ipTop:
-        iconRect = QRect(QPoint((width() - is.width()) / 2, m.top()), is);
-        if (hasIcon)
-            textRect.setTop(iconRect.bottom() + 1);
-        textRect.setBottom(height() - 1 - m.bottom());
-        break;
-    case TIconPosition::ipCenter:
-        iconRect = QRect(QPoint((width() - is.width()) / 2, (height() - is.height()) / 2), is);
-        break;
-    }
+    const QRect textRect = LayOut(iconRect);
     if (hasIcon)
         icon().paint(&painter, iconRect, Qt::AlignCenter,
                      isEnabled() ? QIcon::Normal : QIcon::Disabled);

@@ -80,6 +80,8 @@ public:
     void SetImageMargins(const QMargins& Margins);
     QMargins ImageMargins() const noexcept { return FImageMargins; }
     void SetCaptionAlignment(Qt::Alignment Alignment);
+    // The area the caption is drawn in, beside or below the icon.
+    QRect CaptionRect() const;
 
     // Colour of the caption text.
     void SetFontColor(TColor Color);
@@ -124,6 +126,9 @@ protected:
     void focusOutEvent(QFocusEvent* Event) override;
 
 private:
+    // The icon's place (into IconRect) and the caption's area.
+    QRect LayOut(QRect& IconRect) const;
+
     std::array<TButtonStateStyle, BUTTON_STATE_COUNT> FStyles{};
     int FRadius = 0;
     bool FFlat = false;

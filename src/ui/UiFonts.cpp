@@ -1,5 +1,9 @@
 #include "ui/UiFonts.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QWidget>
+
 #include "i18n/Language.h"
 
 namespace {
@@ -23,8 +27,12 @@ QStringList CjkFamilies()
 
 QStringList UiFontFamilies()
 {
-    QStringList Families{QStringLiteral("Segoe UI")};
+    // The desktop's face draws Latin and Cyrillic (and their punctuation); the CJK face of the
+    // language only fills in what that face lacks. The face is the one really matched for the
+    // desktop's font: its name may be an alias ("Sans Serif") that a list of families skips.
+    QStringList Families{QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family()};
     Families << CjkFamilies();
+    Families.removeDuplicates();
     return Families;
 }
 
@@ -39,11 +47,20 @@ QFont UiFont(int PixelSize, bool Bold)
 
 QFont TitleFont(int PixelSize, bool Bold)
 {
-    QFont Font;
-    QStringList Families{QStringLiteral("Microsoft YaHei")};
-    Families << CjkFamilies();
-    Font.setFamilies(Families);
-    Font.setPixelSize(PixelSize);
-    Font.setBold(Bold);
-    return Font;
+    return UiFont(PixelSize, Bold);
+}
+
+void ApplyUiFamilies(QWidget& Root)
+{
+    const QStringList Families = UiFontFamilies();
+    const auto Apply = [&Families](QWidget& W) {
+        QFont Font = W.font();
+        Font.setFamilies(Families);
+        W.setFont(Font);
+    };
+    Apply(Root);
+    for (QWidget* W : Root.findChildren<QWidget*>()) {
+        if (W->testAttribute(Qt::WA_SetFont))
+            Apply(*W);
+    }
 }

@@ -1,5 +1,6 @@
 #include "ui/UpdateWorkflow.h"
 
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -20,16 +21,45 @@
 #include "update/PackageFiles.h"
 #include "update/PackageInstall.h"
 #include "update/UpdateConfig.h"
+#include "update/UpdateTexts.h"
 
 namespace {
 
-// Fixed texts of the installation steps, shown in every language and sent in the reports.
-constexpr const char* STAGE_DOWNLOADING = "正在下载新版本...";
-constexpr const char* STAGE_VERIFYING = "正在校验文件...";
-constexpr const char* STATUS_DOWNLOAD_FAILED = "下载失败：";
-constexpr const char* STATUS_VERIFY_FAILED = "校验失败：";
-constexpr const char* STATUS_LAUNCH_FAILED = "启动升级器失败：";
-constexpr const char* STATUS_FINISHED = "升级器已启动，程序即将退出...";
+// A text of the table: its key and its Chinese text.
+struct TTextRow {
+    const char* Key;
+    const char* Chinese;
+};
+
+// The texts of the installation steps on the progress dialog.
+constexpr TTextRow STAGE_DOWNLOADING{"Msg.UpdStageDownloading", "正在下载新版本..."};
+constexpr TTextRow STAGE_VERIFYING{"Msg.UpdStageVerifying", "正在校验文件..."};
+constexpr TTextRow STATUS_DOWNLOAD_FAILED{"Msg.UpdStatusDownloadFailed", "下载失败："};
+constexpr TTextRow STATUS_VERIFY_FAILED{"Msg.UpdStatusVerifyFailed", "校验失败："};
+constexpr TTextRow STATUS_LAUNCH_FAILED{"Msg.UpdStatusLaunchFailed", "启动升级器失败："};
+constexpr TTextRow STATUS_FINISHED{"Msg.UpdStatusFinished", "升级器已启动，程序即将退出..."};
+
+// The update layer's own errors in the order of TUpdateError; "%s" takes its values in turn.
+constexpr std::array<TTextRow, 18> ERROR_ROWS{{
+    {nullptr, nullptr},
+    {"Msg.UpdErrDownloadCancelled", DOWNLOAD_CANCELLED_TEXT},
+    {"Msg.UpdErrDownloadTooLarge", DOWNLOAD_TOO_LARGE_TEXT},
+    {"Msg.UpdErrPackageNoSize", PACKAGE_NO_SIZE_TEXT},
+    {"Msg.UpdErrPackageNoDigest", PACKAGE_NO_SHA256_TEXT},
+    {"Msg.UpdErrNoServiceAddress", NO_SERVICE_ADDRESS_TEXT},
+    {"Msg.UpdErrNotHttps", NOT_HTTPS_TEXT},
+    {"Msg.UpdErrResponseTooLarge", RESPONSE_TOO_LARGE_TEXT},
+    {"Msg.UpdErrResponseUnreadable", RESPONSE_UNREADABLE_TEXT},
+    {"Msg.UpdErrCheckFailed", CHECK_FAILED_TEXT},
+    {"Msg.UpdErrBadVersion", BAD_VERSION_TEXT},
+    {"Msg.UpdErrPackageMissing", PACKAGE_MISSING_TEXT},
+    {"Msg.UpdErrSizeMismatch", "安装包大小不匹配，期望=%s 实际=%s"},
+    {"Msg.UpdErrDigestMismatch", DIGEST_MISMATCH_TEXT},
+    {"Msg.UpdErrUpdaterMissing", "未找到 %s"},
+    {"Msg.UpdErrUpdaterFailed", UPDATER_FAILED_TEXT},
+    {"Msg.UpdErrAnotherUpdate", ANOTHER_UPDATE_TEXT},
+    {"Msg.UpdErrUpdateCancelled", UPDATE_CANCELLED_TEXT},
+}};
 constexpr const char* NO_PROGRAM_NAME = "halovane";
 // How long the end of the workflow waits for its workers before it says so (it joins them
 // anyway; they abort their transfers at once).
@@ -38,6 +68,11 @@ constexpr std::chrono::milliseconds STOP_WAIT{5000};
 QString Tr(const char* AKey, const char* ADefault)
 {
     return QString::fromStdString(GetText(AKey, ADefault));
+}
+
+QString Tr(const TTextRow& ARow)
+{
+    return Tr(ARow.Key, ARow.Chinese);
 }
 
 QString Utf8(const std::string& AText)
@@ -60,6 +95,20 @@ QString FillPlaceholders(const QString& ATemplate, std::initializer_list<QString
         From = At + 2;
     }
     return Result + ATemplate.mid(From);
+}
+
+// An error of the update layer in the user's language; any other text as it is.
+QString UserError(const QString& AError)
+{
+    const TUpdateErrorParts Parts = ClassifyUpdateError(AError.toStdString());
+    const auto Code = static_cast<std::size_t>(Parts.Code);
+    if (Parts.Code == TUpdateError::ueOther || Code >= ERROR_ROWS.size())
+        return AError;
+    const QString Text = Tr(ERROR_ROWS[Code]);
+    const auto Detail = [&Parts](std::size_t Index) {
+        return Index < Parts.Details.size() ? Utf8(Parts.Details[Index]) : QString();
+    };
+    return FillPlaceholders(Text, {Detail(0), Detail(1)});
 }
 
 TUpdateClientOptions WithIniOverride(TUpdateClientOptions AOptions, const std::string& AIniPath)
@@ -308,7 +357,7 @@ void TUpdateWorkflow::CheckFailed(bool AInteractive, const QString& AError)
 {
     FUpdateChecking = false;
     if (AInteractive)
-        ShowTip(Tr("Msg.UpdateCheckFailed", "升级检查失败"), AError);
+        ShowTip(Tr("Msg.UpdateCheckFailed", "升级检查失败"), UserError(AError));
 }
 
 QString TUpdateWorkflow::BuildUpdatePromptText(const TUpdateInfo& AInfo)
@@ -366,7 +415,7 @@ void TUpdateWorkflow::StartUpdateInstall(const TUpdateInfo& AInfo)
         if (View) {
             Job->View = View.get();
             FProgressViews.push_back(std::move(View));
-            Job->View->SetStage(QString::fromUtf8(STAGE_DOWNLOADING));
+            Job->View->SetStage(Tr(STAGE_DOWNLOADING));
         }
     }
 
@@ -381,9 +430,7 @@ void TUpdateWorkflow::StartUpdateInstall(const TUpdateInfo& AInfo)
             TPackageInstallEvents Events;
             Events.OnStage = [&](TPackageInstallStage AStage) {
                 if (AStage == TPackageInstallStage::pisVerifying)
-                    OnView([](IUpdateProgressView& V) {
-                        V.SetStage(QString::fromUtf8(STAGE_VERIFYING));
-                    });
+                    OnView([](IUpdateProgressView& V) { V.SetStage(Tr(STAGE_VERIFYING)); });
             };
             Events.OnProgress = [&](std::int64_t AReceived, std::int64_t ATotal) {
                 OnView([AReceived, ATotal](IUpdateProgressView& V) {
@@ -414,19 +461,19 @@ void TUpdateWorkflow::InstallEnded(const std::shared_ptr<TInstallJob>& AJob, int
         // The program ends; the package stays held until then.
         FHeldPackages.push_back(AJob->Lock);
         if (View != nullptr)
-            View->SetFinished(QString::fromUtf8(STATUS_FINISHED));
+            View->SetFinished(Tr(STATUS_FINISHED));
         if (FHooks.Finish)
             FHooks.Finish();
         return;
     }
     if (Result == TResult::pirCancelled) {
         if (View != nullptr)
-            View->SetStatus(AError, true);
+            View->SetStatus(UserError(AError), true);
         return;
     }
     // A bare program's dialog shows the failure; an installer's failure is a tray tip.
     struct TFailureText {
-        const char* Prefix;   // before the error on the dialog
+        TTextRow Prefix;      // before the error on the dialog
         const char* TitleKey; // the tip's title
         const char* Title;
     };
@@ -437,7 +484,7 @@ void TUpdateWorkflow::InstallEnded(const std::shared_ptr<TInstallJob>& AJob, int
             ? TFailureText{STATUS_LAUNCH_FAILED, "Msg.LaunchUpdaterFailed", "启动升级器失败"}
             : TFailureText{STATUS_DOWNLOAD_FAILED, "Msg.DownloadFailed", "更新下载失败"};
     if (View != nullptr)
-        View->SetStatus(QString::fromUtf8(Text.Prefix) + AError, true);
+        View->SetStatus(Tr(Text.Prefix) + UserError(AError), true);
     else
-        ShowTip(Tr(Text.TitleKey, Text.Title), AError);
+        ShowTip(Tr(Text.TitleKey, Text.Title), UserError(AError));
 }

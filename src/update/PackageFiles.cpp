@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/AsciiCase.h"
+#include "update/UpdateTexts.h"
 
 bool IsSafeFileNamePart(const std::string& AText)
 {
@@ -58,7 +59,7 @@ bool BuildPackagePath(const std::string& AUpdatesDir, const TUpdateInfo& AInfo, 
     APath.clear();
     AError.clear();
     if (!IsSafeFileNamePart(AInfo.LatestVersion)) {
-        AError = "更新版本号无效";
+        AError = BAD_VERSION_TEXT;
         return false;
     }
     if (AUpdatesDir.empty()) {
@@ -100,7 +101,7 @@ bool TPackageLock::TryAcquire(const std::string& APackagePath, std::string& AErr
     }
     if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        AError = err == EWOULDBLOCK ? "另一个更新正在进行" : std::string(std::strerror(err));
+        AError = err == EWOULDBLOCK ? ANOTHER_UPDATE_TEXT : std::string(std::strerror(err));
         return false;
     }
     FFile = std::move(file);

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "update/UpdateTexts.h"
+
 namespace {
 
 // The texts sent in the reports, per kind of package.
@@ -13,7 +15,6 @@ struct TReportTexts {
 constexpr TReportTexts EXE_TEXTS{"开始下载 EXE", "准备替换 EXE"};
 constexpr TReportTexts INSTALLER_TEXTS{"开始下载更新包", "准备启动安装器"};
 constexpr const char* UPDATER_STARTED_TEXT = "升级器已启动";
-constexpr const char* UPDATE_CANCELLED_TEXT = "更新已取消";
 
 void RemovePackage(const std::string& APath)
 {

@@ -21,6 +21,7 @@
 #include "update/UpdateBuildSettings.h"
 #include "update/UpdateResponse.h"
 #include "update/UpdateSigning.h"
+#include "update/UpdateTexts.h"
 
 namespace fs = std::filesystem;
 
@@ -48,11 +49,11 @@ bool TUpdateClient::ServiceUrlFor(const char* APath, std::string& AUrl, std::str
 {
     std::string base = FOptions.ServiceUrl;
     if (base.empty()) {
-        AError = "未配置更新服务地址";
+        AError = NO_SERVICE_ADDRESS_TEXT;
         return false;
     }
     if (ToLowerAscii(base.substr(0, 8)) != "https://") {
-        AError = "更新服务地址必须以 https:// 开头";
+        AError = NOT_HTTPS_TEXT;
         return false;
     }
     while (!base.empty() && base.back() == '/') {
@@ -95,7 +96,7 @@ bool TUpdateClient::CheckForUpdate(const std::string& ADeviceID, TUpdateInfo& AI
     };
     const THttpsOutcome outcome = RunHttpsTransfer(transfer);
     if (!outcome.Completed) {
-        AError = outcome.StoppedByReceiver ? "更新检查响应过大" : outcome.Error;
+        AError = outcome.StoppedByReceiver ? RESPONSE_TOO_LARGE_TEXT : outcome.Error;
         return false;
     }
     if (!IsHttpSuccess(outcome.Status)) {
@@ -255,7 +256,7 @@ bool TUpdateClient::VerifyPackage(const std::string& AFilePath, const std::strin
     AError.clear();
     std::error_code ec;
     if (!fs::is_regular_file(AFilePath, ec)) {
-        AError = "安装包文件不存在";
+        AError = PACKAGE_MISSING_TEXT;
         return false;
     }
     // A package whose size or digest the service did not give is never trusted.
@@ -270,11 +271,9 @@ bool TUpdateClient::VerifyPackage(const std::string& AFilePath, const std::strin
     {
         const std::uintmax_t actual = fs::file_size(AFilePath, ec);
         if (ec || actual != static_cast<std::uintmax_t>(AExpectedSize)) {
-            char text[160];
-            std::snprintf(text, sizeof text, "安装包大小不匹配，期望=%lld 实际=%lld",
-                          static_cast<long long>(AExpectedSize),
-                          ec ? -1LL : static_cast<long long>(actual));
-            AError = text;
+            AError = std::string(SIZE_MISMATCH_TEXT) + std::to_string(AExpectedSize) +
+                     SIZE_MISMATCH_ACTUAL +
+                     std::to_string(ec ? -1LL : static_cast<long long>(actual));
             return false;
         }
     }
@@ -284,7 +283,7 @@ bool TUpdateClient::VerifyPackage(const std::string& AFilePath, const std::strin
             return false;
         }
         if (actual != ToLowerAscii(AExpectedSha256)) {
-            AError = "安装包SHA256校验失败";
+            AError = DIGEST_MISMATCH_TEXT;
             return false;
         }
     }
@@ -341,7 +340,7 @@ bool TUpdateClient::Launch(const char* AFirstOption, const std::string& APackage
     const std::string updater = UpdaterPath();
     std::error_code ec;
     if (!fs::is_regular_file(updater, ec)) {
-        AError = std::string("未找到 ") + UPDATER_FILE_NAME;
+        AError = std::string(UPDATER_MISSING_TEXT) + UPDATER_FILE_NAME;
         return false;
     }
     // No shell in between: each value is one argument, so no quoting is needed.
@@ -352,7 +351,7 @@ bool TUpdateClient::Launch(const char* AFirstOption, const std::string& APackage
     updaterRun.NewSession = true;
     std::string spawnError;
     if (!StartDetachedProgram(updaterRun, spawnError)) {
-        AError = "启动升级器失败";
+        AError = UPDATER_FAILED_TEXT;
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include "base/StrictInteger.h"
 #include "update/PackageFiles.h"
 #include "update/UpdateSigning.h"
+#include "update/UpdateTexts.h"
 
 namespace {
 
@@ -113,14 +114,14 @@ bool ParseUpdateCheckResponse(const std::string& ABody, TUpdateInfo& AInfo, std:
     AError.clear();
     const json root = json::parse(ABody, nullptr, /*allow_exceptions=*/false);
     if (!root.is_object()) {
-        AError = "更新检查响应解析失败";
+        AError = RESPONSE_UNREADABLE_TEXT;
         return false;
     }
     if (!ReadJsonBool(root, "success", false)) {
         const auto message = root.find("message");
         const bool hasText =
             message != root.end() && message->is_string() && !message->get<std::string>().empty();
-        AError = hasText ? message->get<std::string>() : std::string("更新检查失败");
+        AError = hasText ? message->get<std::string>() : std::string(CHECK_FAILED_TEXT);
         return false;
     }
     TUpdateInfo info;
@@ -139,7 +140,7 @@ bool ParseUpdateCheckResponse(const std::string& ABody, TUpdateInfo& AInfo, std:
     }
     // The version becomes part of a file name: refuse it here, before anything is written.
     if (info.HasUpdate && !IsSafeFileNamePart(info.LatestVersion)) {
-        AError = "更新版本号无效";
+        AError = BAD_VERSION_TEXT;
         return false;
     }
     AInfo = info;

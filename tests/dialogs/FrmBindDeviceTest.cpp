@@ -295,7 +295,7 @@ TEST_F(FrmBindDeviceTest, FirewallButtonReportsEachOutcome)
         {TFirewallOutcome::foRepaired, "", false, "information",
          "防火墙规则修复成功，建议重新搜索设备。", 0},
         {TFirewallOutcome::foNothingToRepair, "", true, "information",
-         "防火墙规则修复成功，建议重新搜索设备。", 0},
+         "本机没有启用防火墙，因此防火墙不是找不到设备的原因。", 0},
         {TFirewallOutcome::foCancelled, "", true, "information", "已取消，未执行修复。", 0},
         // A failure whose text reads like a cancel is still a failure.
         {TFirewallOutcome::foFailed, "用户取消了管理员授权", false, "confirm",

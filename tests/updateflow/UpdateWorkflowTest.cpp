@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "UpdateFlowFixture.h"
+#include "i18n/Language.h"
 
 namespace {
 
@@ -69,6 +70,33 @@ TEST_F(UpdateWorkflowOffline, UserCheckReportsItsFailure)
     ASSERT_EQ(Tips.size(), 1u);
     EXPECT_EQ(Tips[0].first, Q("升级检查失败"));
     EXPECT_FALSE(Tips[0].second.isEmpty());
+}
+
+TEST_F(UpdateWorkflowOffline, UpdateErrorsReachTheUserInTheChosenLanguage)
+{
+    struct TCase {
+        TLanguageType Language;
+        const char* Title;
+        const char* Text;
+    };
+    const TCase Cases[] = {
+        {TLanguageType::ltEN, "Update check failed",
+         "The update service address must start with https://"},
+        {TLanguageType::ltDE, "Update-Prüfung fehlgeschlagen",
+         "Die Adresse des Update-Dienstes muss mit https:// beginnen"},
+        {TLanguageType::ltZH, "升级检查失败", "更新服务地址必须以 https:// 开头"},
+    };
+    TUpdateClientOptions Plain = UnreachableService();
+    Plain.ServiceUrl = "http://127.0.0.1:1";
+    for (const TCase& C : Cases) {
+        ApplyLanguage(C.Language, Config);
+        Tips.clear();
+        MakeFlow(Plain);
+        Flow->actUpgradeExecute();
+        ASSERT_TRUE(WaitUntil([this] { return !Flow->IsChecking(); }));
+        ASSERT_EQ(Tips.size(), 1u);
+        EXPECT_EQ(Tips[0], TTip(Q(C.Title), Q(C.Text)));
+    }
 }
 
 TEST_F(UpdateWorkflowOffline, SettingsFileOverridesTheServiceAddress)

@@ -1,8 +1,10 @@
 #include "WindowFixture.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 
 #include "i18n/Language.h"
 #include "ui/TrayController.h"
@@ -11,6 +13,13 @@
 namespace {
 
 const char* const ITEMS[9] = {"N9", "English1", "N10", "N11", "N12", "N13", "N14", "N15", "N16"};
+
+// The caption of a standard Cancel button made now, without its mnemonic.
+QString CancelCaption()
+{
+    QDialogButtonBox Box(QDialogButtonBox::Cancel);
+    return Box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&'));
+}
 
 } // namespace
 
@@ -40,6 +49,20 @@ TEST_F(WindowTest, LanguageMenuRetitlesTheWindowAndChecksItsItem)
     // A choice, not a set of switches: choosing the current language again keeps it checked.
     FForm->findChild<QAction*>(QStringLiteral("N11"))->trigger();
     EXPECT_TRUE(FForm->findChild<QAction*>(QStringLiteral("N11"))->isChecked());
+}
+
+TEST_F(WindowTest, ToolkitTextsFollowTheLanguageAtStartAndOnEverySwitch)
+{
+    Open("[Device]\nLanguage=2");
+    EXPECT_EQ(CancelCaption(), QString::fromUtf8("Отмена"));
+    FForm->ChangeLanguage(6);
+    EXPECT_EQ(CancelCaption(), QStringLiteral("Abbrechen"));
+    FForm->ChangeLanguage(1);
+    EXPECT_EQ(CancelCaption(), QStringLiteral("Cancel"));
+    FForm->ChangeLanguage(6);
+    FForm.reset();
+    // The window's translation goes with it.
+    EXPECT_EQ(CancelCaption(), QStringLiteral("Cancel"));
 }
 
 TEST_F(WindowTest, StoredLanguageAppliesAtStart)
