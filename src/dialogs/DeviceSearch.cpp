@@ -3,7 +3,6 @@
 #include <chrono>
 #include <iostream>
 
-#include "base/TickCount.h"
 #include "devicelink/DeviceInfo.h"
 #include "devicelink/Protocol.h"
 #include "settings/AmbientConfig.h"
@@ -22,11 +21,6 @@ std::string Trimmed(const std::string& Text)
 }
 
 } // namespace
-
-std::uint32_t TDeviceSearch::SystemTickCount()
-{
-    return TickCount32();
-}
 
 std::optional<TFoundDevice> TDeviceSearch::DeviceFromReply(const TProtocolPacket& Packet,
                                                            const std::string& FromIP, double Now)

@@ -34,9 +34,6 @@ public:
     // Controllers listed at most; answers from further ones are ignored.
     static constexpr std::size_t MAX_DEVICES = 64;
 
-    // The millisecond tick count (steady clock, wraps modulo 2^32).
-    static std::uint32_t SystemTickCount();
-
     // Reads a device-information answer from FromIP received at Now (OLE date); nothing for
     // another command or an answer without a device ID. Safe on any thread.
     static std::optional<TFoundDevice> DeviceFromReply(const TProtocolPacket& Packet,

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "base/TickCount.h"
 #include "devicelink/CommUDP.h"
 #include "devicelink/Protocol.h"
 #include "dialogs/CentreOnScreen.h"
@@ -141,7 +142,7 @@ QString TfrmBindDevice::Text(const char* Key, const char* Default) const
 void TfrmBindDevice::FormCreate()
 {
     FCurStep = 1;
-    FSearch.Start(TDeviceSearch::SystemTickCount());
+    FSearch.Start(TickCount32());
     try {
         SetStyle();
     } catch (const std::exception&) {
@@ -402,7 +403,7 @@ void TfrmBindDevice::btnStartSearchClick()
     StartMoveAnimation(-PANEL_WIDTH);
     FCurStep = 2;
     SetStyle();
-    FSearch.Start(TDeviceSearch::SystemTickCount());
+    FSearch.Start(TickCount32());
     HideSearchError();
     FSearchTimer->start();
 }
@@ -411,7 +412,7 @@ void TfrmBindDevice::SearchTimerTick()
 {
     if (FComm)
         FComm->SendBroadcastDiscover(ESP32_UDP_PORT);
-    const TSearchTick Tick = FSearch.Tick(TDeviceSearch::SystemTickCount());
+    const TSearchTick Tick = FSearch.Tick(TickCount32());
     for (std::size_t i = Tick.FirstNewButton; i < Tick.ButtonCount; ++i)
         CreateDeviceBtn(i);
     if (Tick.HideError)
@@ -576,8 +577,7 @@ void TfrmBindDevice::SetStyle()
 void TfrmBindDevice::StartMoveAnimation(int Target)
 {
     tmrMoveAnimation->stop();
-    if (!FSlide.Start(pnlBody->x(), DP(Target, this), DP(1, this),
-                      TDeviceSearch::SystemTickCount()))
+    if (!FSlide.Start(pnlBody->x(), DP(Target, this), DP(1, this), TickCount32()))
         return;
     tmrMoveAnimation->setInterval(TSlideAnimation::TIMER_INTERVAL_MS);
     tmrMoveAnimation->start();
@@ -586,7 +586,7 @@ void TfrmBindDevice::StartMoveAnimation(int Target)
 void TfrmBindDevice::tmrMoveAnimationTimer()
 {
     bool Finished = false;
-    const int Left = FSlide.Tick(pnlBody->x(), TDeviceSearch::SystemTickCount(), Finished);
+    const int Left = FSlide.Tick(pnlBody->x(), TickCount32(), Finished);
     pnlBody->move(Left, pnlBody->y());
     if (Finished)
         tmrMoveAnimation->stop();

@@ -22,57 +22,12 @@
 #include "session/LightSession.h"
 #include "settings/AmbientConfig.h"
 #include "settings/ConfigPaths.h"
+#include "support/fakes/FakeHotKeyBackend.h"
 #include "ui/MainWindow.h"
 #include "ui/SetupActions.h"
 #include "ui/TrayController.h"
 
 namespace {
-
-// What the scripted backend was asked, kept beyond the backend's life.
-struct THotKeyLog {
-    std::vector<std::uint16_t> Registered;
-    int Unregistered = 0;
-};
-
-// A hot-key service whose "presses" are bytes written to a pipe.
-class TScriptedHotKey final : public IHotKeyBackend {
-public:
-    TScriptedHotKey(std::shared_ptr<THotKeyLog> Log, THotKeyResult Result, int PendingPresses)
-        : FLog(std::move(Log)), FResult(Result), FPending(PendingPresses)
-    {
-        if (::pipe2(FPipe, O_NONBLOCK | O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe");
-    }
-    ~TScriptedHotKey() override
-    {
-        ::close(FPipe[0]);
-        ::close(FPipe[1]);
-    }
-    THotKeyResult Register(std::uint16_t Code) override
-    {
-        FLog->Registered.push_back(Code);
-        return FResult;
-    }
-    void Unregister() override { ++FLog->Unregistered; }
-    int EventHandle() const override { return FPipe[0]; }
-    int DispatchEvents() override
-    {
-        int Presses = FPending;
-        FPending = 0;
-        char Buffer[64];
-        for (ssize_t n; (n = ::read(FPipe[0], Buffer, sizeof Buffer)) > 0;)
-            Presses += static_cast<int>(n);
-        return Presses;
-    }
-    // A press of the shortcut arrives.
-    void Press() { (void)!::write(FPipe[1], "k", 1); }
-
-private:
-    std::shared_ptr<THotKeyLog> FLog;
-    THotKeyResult FResult;
-    int FPending;
-    int FPipe[2]{-1, -1};
-};
 
 class TrayControllerTest : public ::testing::Test {
 protected:
@@ -113,7 +68,7 @@ protected:
             return true;
         };
         S.ShowNotice = [this](const QString& Text) { FNotices << Text; };
-        auto HotKey = std::make_unique<TScriptedHotKey>(FHotKeyLog, Result, PendingPresses);
+        auto HotKey = std::make_unique<TFakeHotKeyBackend>(FHotKeyLog, Result, PendingPresses);
         FHotKey = HotKey.get();
         S.HotKey = std::move(HotKey);
         FForm = std::make_unique<TMainWindow>(std::move(S));
@@ -129,7 +84,7 @@ protected:
     std::unique_ptr<TAmbientConfig> FConfig;
     std::unique_ptr<TMainWindow> FForm;
     std::shared_ptr<THotKeyLog> FHotKeyLog = std::make_shared<THotKeyLog>();
-    TScriptedHotKey* FHotKey = nullptr;
+    TFakeHotKeyBackend* FHotKey = nullptr;
     QStringList FMessages, FUrls, FNotices;
 };
 
