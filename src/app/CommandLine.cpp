@@ -112,9 +112,9 @@ std::string VersionText()
     return "halovane " HALOVANE_VERSION "\n";
 }
 
-std::string UsageText(std::string_view AOffending)
+std::string UsageText(std::string_view Offending)
 {
-    return "halovane: unknown option '" + std::string(AOffending) +
+    return "halovane: unknown option '" + std::string(Offending) +
            "'\n"
            "Usage: halovane [--silent] [--help] [--version]\n";
 }

@@ -37,5 +37,5 @@ TCommandLine ParseCommandLine(const std::vector<std::string_view>& Args);
 std::string HelpText();
 // The text of --version: the program's name and version.
 std::string VersionText();
-// The short usage printed for AOffending, an argument not understood.
-std::string UsageText(std::string_view AOffending);
+// The short usage printed for Offending, an argument not understood.
+std::string UsageText(std::string_view Offending);

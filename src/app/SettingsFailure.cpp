@@ -5,22 +5,22 @@
 
 namespace {
 
-// The text with its one "%s" replaced by AValue.
-std::string FillIn(std::string AText, const std::string& AValue)
+// The text with its one "%s" replaced by Value.
+std::string FillIn(std::string Text, const std::string& Value)
 {
-    const auto At = AText.find("%s");
+    const auto At = Text.find("%s");
     if (At != std::string::npos)
-        AText.replace(At, 2, AValue);
-    return AText;
+        Text.replace(At, 2, Value);
+    return Text;
 }
 
 } // namespace
 
-std::string SettingsFailureText(const std::exception& AError)
+std::string SettingsFailureText(const std::exception& Error)
 {
-    const auto* File = dynamic_cast<const TIniFileError*>(&AError);
+    const auto* File = dynamic_cast<const TIniFileError*>(&Error);
     if (File == nullptr)
-        return AError.what();
+        return Error.what();
     switch (File->Fault()) {
     case TIniFileFault::ifUnreadable:
         return FillIn(GetText("Msg.ConfigUnreadable", "无法读取设置文件 %s。"), File->Path());
@@ -34,5 +34,5 @@ std::string SettingsFailureText(const std::exception& AError)
     case TIniFileFault::ifUnwritable:
         break;
     }
-    return AError.what();
+    return Error.what();
 }

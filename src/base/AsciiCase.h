@@ -8,31 +8,31 @@
 // every other byte (UTF-8 sequences included) stays as it is.
 
 // The lower-case form of one ASCII letter; any other byte unchanged.
-constexpr char AsciiLower(char AChar)
+constexpr char AsciiLower(char Char)
 {
-    return (AChar >= 'A' && AChar <= 'Z') ? static_cast<char>(AChar - 'A' + 'a') : AChar;
+    return (Char >= 'A' && Char <= 'Z') ? static_cast<char>(Char - 'A' + 'a') : Char;
 }
 
 // The upper-case form of one ASCII letter; any other byte unchanged.
-constexpr char AsciiUpper(char AChar)
+constexpr char AsciiUpper(char Char)
 {
-    return (AChar >= 'a' && AChar <= 'z') ? static_cast<char>(AChar - 'a' + 'A') : AChar;
+    return (Char >= 'a' && Char <= 'z') ? static_cast<char>(Char - 'a' + 'A') : Char;
 }
 
-// AText with its ASCII letters in lower case.
-inline std::string ToLowerAscii(std::string_view AText)
+// Text with its ASCII letters in lower case.
+inline std::string ToLowerAscii(std::string_view Text)
 {
-    std::string out(AText);
+    std::string out(Text);
     for (char& c : out) {
         c = AsciiLower(c);
     }
     return out;
 }
 
-// AText with its ASCII letters in upper case.
-inline std::string ToUpperAscii(std::string_view AText)
+// Text with its ASCII letters in upper case.
+inline std::string ToUpperAscii(std::string_view Text)
 {
-    std::string out(AText);
+    std::string out(Text);
     for (char& c : out) {
         c = AsciiUpper(c);
     }
@@ -53,20 +53,20 @@ constexpr bool EqualsNoCase(std::string_view A, std::string_view B)
     return true;
 }
 
-// True when AText begins with APrefix without regard to ASCII letter case.
-constexpr bool StartsWithNoCase(std::string_view AText, std::string_view APrefix)
+// True when Text begins with Prefix without regard to ASCII letter case.
+constexpr bool StartsWithNoCase(std::string_view Text, std::string_view Prefix)
 {
-    return AText.size() >= APrefix.size() && EqualsNoCase(AText.substr(0, APrefix.size()), APrefix);
+    return Text.size() >= Prefix.size() && EqualsNoCase(Text.substr(0, Prefix.size()), Prefix);
 }
 
-// True when AText holds ANeedle somewhere without regard to ASCII letter case.
-constexpr bool ContainsNoCase(std::string_view AText, std::string_view ANeedle)
+// True when Text holds Needle somewhere without regard to ASCII letter case.
+constexpr bool ContainsNoCase(std::string_view Text, std::string_view Needle)
 {
-    if (ANeedle.size() > AText.size()) {
+    if (Needle.size() > Text.size()) {
         return false;
     }
-    for (std::size_t i = 0; i + ANeedle.size() <= AText.size(); ++i) {
-        if (EqualsNoCase(AText.substr(i, ANeedle.size()), ANeedle)) {
+    for (std::size_t i = 0; i + Needle.size() <= Text.size(); ++i) {
+        if (EqualsNoCase(Text.substr(i, Needle.size()), Needle)) {
             return true;
         }
     }

@@ -23,36 +23,36 @@ constexpr int MAX_LINKS = 40;
 
 // The file a path names once symbolic links in its last part are followed; false for a
 // loop. A dangling link gives the path it points to.
-bool ResolveLinks(fs::path APath, fs::path& AResolved)
+bool ResolveLinks(fs::path Path, fs::path& Resolved)
 {
     for (int i = 0; i < MAX_LINKS; ++i) {
         std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(APath, ec))) {
-            AResolved = APath;
+        if (!fs::is_symlink(fs::symlink_status(Path, ec))) {
+            Resolved = Path;
             return true;
         }
-        const fs::path link = fs::read_symlink(APath, ec);
+        const fs::path link = fs::read_symlink(Path, ec);
         if (ec) {
             return false;
         }
-        APath = link.is_absolute() ? link : APath.parent_path() / link;
+        Path = link.is_absolute() ? link : Path.parent_path() / link;
     }
     return false;
 }
 
-std::string TempPrefix(const std::string& AName)
+std::string TempPrefix(const std::string& Name)
 {
-    return "." + AName + ".";
+    return "." + Name + ".";
 }
 
-// Removes the temporary files of writes to AName that were cut off (killed, power lost):
+// Removes the temporary files of writes to Name that were cut off (killed, power lost):
 // ".NAME.<hex>.tmp" in the same folder, older than a running write could be.
-void RemoveStaleTemporaries(const fs::path& AFolder, const std::string& AName)
+void RemoveStaleTemporaries(const fs::path& Folder, const std::string& Name)
 {
-    const std::string prefix = TempPrefix(AName);
+    const std::string prefix = TempPrefix(Name);
     const auto now = fs::file_time_type::clock::now();
     std::error_code ec;
-    for (fs::directory_iterator it(AFolder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
         if (entry.size() <= prefix.size() + TEMP_SUFFIX.size() ||
             entry.compare(0, prefix.size(), prefix) != 0 ||
@@ -87,13 +87,13 @@ std::string RandomTag()
 
 } // namespace
 
-TAtomicFile::TAtomicFile(const fs::path& ATarget, std::optional<unsigned> AMode, TLinkPolicy ALinks)
+TAtomicFile::TAtomicFile(const fs::path& Target, std::optional<unsigned> Mode, TLinkPolicy Links)
 {
-    if (ALinks == TLinkPolicy::lpReplaceLink) {
-        FTarget = ATarget;
-    } else if (!ResolveLinks(ATarget, FTarget)) {
-        FTarget = ATarget;
-        Fail(ATarget, ELOOP);
+    if (Links == TLinkPolicy::lpReplaceLink) {
+        FTarget = Target;
+    } else if (!ResolveLinks(Target, FTarget)) {
+        FTarget = Target;
+        Fail(Target, ELOOP);
         return;
     }
     const fs::path folder = FTarget.has_parent_path() ? FTarget.parent_path() : fs::path(".");
@@ -104,7 +104,7 @@ TAtomicFile::TAtomicFile(const fs::path& ATarget, std::optional<unsigned> AMode,
     for (int attempt = 0; attempt < 8 && !FFile.IsOpen(); ++attempt) {
         FTemporary = folder / (TempPrefix(name) + RandomTag() + std::string(TEMP_SUFFIX));
         FFile = TFileHandle(::open(FTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                   AMode.value_or(0666)));
+                                   Mode.value_or(0666)));
         if (!FFile.IsOpen() && errno != EEXIST) {
             break;
         }
@@ -115,9 +115,9 @@ TAtomicFile::TAtomicFile(const fs::path& ATarget, std::optional<unsigned> AMode,
         Fail(FTarget, error);
         return;
     }
-    if (AMode) {
+    if (Mode) {
         // Exactly these bits, whatever the umask.
-        if (::fchmod(FFile.Get(), *AMode & 07777) != 0) {
+        if (::fchmod(FFile.Get(), *Mode & 07777) != 0) {
             Fail(FTarget, errno);
         }
         return;
@@ -141,11 +141,11 @@ TAtomicFile::~TAtomicFile()
     Discard();
 }
 
-void TAtomicFile::Fail(const fs::path& APath, int AErrno)
+void TAtomicFile::Fail(const fs::path& Path, int Errno)
 {
     if (!FFailed) {
         FFailed = true;
-        FError = "cannot write " + APath.string() + ": " + std::strerror(AErrno);
+        FError = "cannot write " + Path.string() + ": " + std::strerror(Errno);
     }
 }
 
@@ -158,12 +158,12 @@ void TAtomicFile::Discard() noexcept
     }
 }
 
-bool TAtomicFile::Write(std::string_view ABytes)
+bool TAtomicFile::Write(std::string_view Bytes)
 {
     if (FFailed || !FFile.IsOpen()) {
         return false;
     }
-    if (!WriteAllTo(FFile.Get(), ABytes)) {
+    if (!WriteAllTo(FFile.Get(), Bytes)) {
         Fail(FTemporary, errno);
         return false;
     }
@@ -202,11 +202,11 @@ bool TAtomicFile::Commit()
     return true;
 }
 
-bool WriteFileAtomically(const fs::path& APath, std::string_view ABytes, std::string& AError,
-                         std::optional<unsigned> AMode)
+bool WriteFileAtomically(const fs::path& Path, std::string_view Bytes, std::string& Error,
+                         std::optional<unsigned> Mode)
 {
-    TAtomicFile file(APath, AMode);
-    const bool done = file.Write(ABytes) && file.Commit();
-    AError = done ? std::string() : file.Error();
+    TAtomicFile file(Path, Mode);
+    const bool done = file.Write(Bytes) && file.Commit();
+    Error = done ? std::string() : file.Error();
     return done;
 }

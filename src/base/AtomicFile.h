@@ -22,11 +22,11 @@ enum class TLinkPolicy : std::uint8_t {
 
 class TAtomicFile {
 public:
-    // Makes the temporary file for ATarget. AMode: the new file's permission bits; without
+    // Makes the temporary file for Target. Mode: the new file's permission bits; without
     // it, those of the file it replaces (and, where we may, its owner), else 0666 less umask.
-    explicit TAtomicFile(const std::filesystem::path& ATarget,
-                         std::optional<unsigned> AMode = std::nullopt,
-                         TLinkPolicy ALinks = TLinkPolicy::lpFollow);
+    explicit TAtomicFile(const std::filesystem::path& Target,
+                         std::optional<unsigned> Mode = std::nullopt,
+                         TLinkPolicy Links = TLinkPolicy::lpFollow);
     // Removes the temporary file unless it was committed.
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile&) = delete;
@@ -40,8 +40,8 @@ public:
     const std::filesystem::path& Target() const noexcept { return FTarget; }
     // The temporary file's path.
     const std::filesystem::path& TemporaryPath() const noexcept { return FTemporary; }
-    // Appends ABytes; false on an error (the commit then fails too).
-    bool Write(std::string_view ABytes);
+    // Appends Bytes; false on an error (the commit then fails too).
+    bool Write(std::string_view Bytes);
     // Syncs and closes the temporary file and renames it over the target, then syncs the
     // folder; false (nothing replaced, temporary removed) when a step before the rename's
     // end fails. A folder that refuses the sync still holds the whole file.
@@ -50,7 +50,7 @@ public:
     const std::string& Error() const noexcept { return FError; }
 
 private:
-    void Fail(const std::filesystem::path& APath, int AErrno);
+    void Fail(const std::filesystem::path& Path, int Errno);
     void Discard() noexcept;
 
     std::filesystem::path FTarget;
@@ -61,7 +61,7 @@ private:
     std::string FError;
 };
 
-// Replaces APath with ABytes through a TAtomicFile; false with AError on failure, the old file
+// Replaces Path with Bytes through a TAtomicFile; false with Error on failure, the old file
 // untouched then.
-bool WriteFileAtomically(const std::filesystem::path& APath, std::string_view ABytes,
-                         std::string& AError, std::optional<unsigned> AMode = std::nullopt);
+bool WriteFileAtomically(const std::filesystem::path& Path, std::string_view Bytes,
+                         std::string& Error, std::optional<unsigned> Mode = std::nullopt);

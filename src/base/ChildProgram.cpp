@@ -29,26 +29,26 @@ constexpr int EXEC_FAILED = 127;
 // The first descriptor after standard input, output and error.
 constexpr int FIRST_EXTRA_FD = 3;
 
-bool IsExecutableFile(const std::string& APath)
+bool IsExecutableFile(const std::string& Path)
 {
     struct stat info {};
-    return ::stat(APath.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(APath.c_str(), X_OK) == 0;
+    return ::stat(Path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(Path.c_str(), X_OK) == 0;
 }
 
-bool IsOpenDescriptor(int AFd)
+bool IsOpenDescriptor(int Fd)
 {
-    return AFd >= 0 && ::fcntl(AFd, F_GETFD) >= 0;
+    return Fd >= 0 && ::fcntl(Fd, F_GETFD) >= 0;
 }
 
-// Closes the descriptors AFirst..ALast (async-signal-safe).
-void CloseRange(unsigned AFirst, unsigned ALast, int AMaxFd) noexcept
+// Closes the descriptors First..Last (async-signal-safe).
+void CloseRange(unsigned First, unsigned Last, int MaxFd) noexcept
 {
-    if (AFirst > ALast || ::close_range(AFirst, ALast, 0) == 0) {
+    if (First > Last || ::close_range(First, Last, 0) == 0) {
         return;
     }
-    const unsigned last = std::min(ALast, static_cast<unsigned>(AMaxFd));
-    for (unsigned fd = AFirst; fd <= last && fd >= AFirst; ++fd) {
+    const unsigned last = std::min(Last, static_cast<unsigned>(MaxFd));
+    for (unsigned fd = First; fd <= last && fd >= First; ++fd) {
         ::close(static_cast<int>(fd));
     }
 }
@@ -56,61 +56,61 @@ void CloseRange(unsigned AFirst, unsigned ALast, int AMaxFd) noexcept
 // Everything the child needs, made before fork: between fork and exec nothing is allocated.
 class TExecPlan {
 public:
-    bool Prepare(const TChildOptions& AOptions, std::string& AError)
+    bool Prepare(const TChildOptions& Options, std::string& Error)
     {
-        if (AOptions.Argv.empty() || AOptions.Argv.front().empty()) {
-            AError = "no program given";
+        if (Options.Argv.empty() || Options.Argv.front().empty()) {
+            Error = "no program given";
             return false;
         }
-        const std::string& program = AOptions.Argv.front();
+        const std::string& program = Options.Argv.front();
         const std::optional<std::string> path =
             program.find('/') != std::string::npos
                 ? std::optional<std::string>(program)
                 : FindProgramInPath(program, CurrentSearchPath());
         if (!path) {
-            AError = program + ": " + std::strerror(ENOENT);
+            Error = program + ": " + std::strerror(ENOENT);
             return false;
         }
         FPath = *path;
-        FArgs = AOptions.Argv;
+        FArgs = Options.Argv;
         for (std::string& arg : FArgs) {
             FArgv.push_back(arg.data());
         }
         FArgv.push_back(nullptr);
 
         for (char** entry = environ;
-             !AOptions.ClearEnvironment && entry != nullptr && *entry != nullptr; ++entry) {
+             !Options.ClearEnvironment && entry != nullptr && *entry != nullptr; ++entry) {
             const std::string_view text(*entry);
             const std::string_view name = text.substr(0, text.find('='));
             bool replaced = false;
-            for (const std::string& added : AOptions.EnvAdditions) {
+            for (const std::string& added : Options.EnvAdditions) {
                 replaced = replaced || std::string_view(added).substr(0, added.find('=')) == name;
             }
             if (!replaced) {
                 FEnv.emplace_back(text);
             }
         }
-        FEnv.insert(FEnv.end(), AOptions.EnvAdditions.begin(), AOptions.EnvAdditions.end());
+        FEnv.insert(FEnv.end(), Options.EnvAdditions.begin(), Options.EnvAdditions.end());
         for (std::string& entry : FEnv) {
             FEnvp.push_back(entry.data());
         }
         FEnvp.push_back(nullptr);
 
-        const TStdStream* streams[3] = {&AOptions.Stdin, &AOptions.Stdout, &AOptions.Stderr};
+        const TStdStream* streams[3] = {&Options.Stdin, &Options.Stdout, &Options.Stderr};
         for (int target = 0; target < 3; ++target) {
-            if (!PrepareStream(target, *streams[target], AError)) {
+            if (!PrepareStream(target, *streams[target], Error)) {
                 return false;
             }
         }
-        if (AOptions.Stderr.Kind == AOptions.Stdout.Kind &&
-            (AOptions.Stderr.Kind == TStdStreamKind::skTruncate ||
-             AOptions.Stderr.Kind == TStdStreamKind::skAppend) &&
-            AOptions.Stderr.Path == AOptions.Stdout.Path) {
+        if (Options.Stderr.Kind == Options.Stdout.Kind &&
+            (Options.Stderr.Kind == TStdStreamKind::skTruncate ||
+             Options.Stderr.Kind == TStdStreamKind::skAppend) &&
+            Options.Stderr.Path == Options.Stdout.Path) {
             FSource[2] = FSource[1]; // one open file: the two offsets would overwrite each other
         }
-        for (const int fd : AOptions.KeepDescriptors) {
+        for (const int fd : Options.KeepDescriptors) {
             if (!IsOpenDescriptor(fd)) {
-                AError = "descriptor " + std::to_string(fd) + " to keep is not open";
+                Error = "descriptor " + std::to_string(fd) + " to keep is not open";
                 return false;
             }
             if (fd >= FIRST_EXTRA_FD) {
@@ -120,11 +120,11 @@ public:
         std::sort(FKeep.begin(), FKeep.end());
         FKeep.erase(std::unique(FKeep.begin(), FKeep.end()), FKeep.end());
 
-        FWorkDir = AOptions.WorkDir;
-        FNewSession = AOptions.NewSession;
-        FDeathSignal = AOptions.DeathSignal;
+        FWorkDir = Options.WorkDir;
+        FNewSession = Options.NewSession;
+        FDeathSignal = Options.DeathSignal;
         FParent = ::getpid();
-        FCloseInherited = !AOptions.InheritDescriptors;
+        FCloseInherited = !Options.InheritDescriptors;
         struct rlimit limit {};
         FMaxFd = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
                      ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20))
@@ -133,11 +133,11 @@ public:
     }
 
     // The descriptor the child reports a failed start on; it stays open until the exec.
-    void SetReportFd(int AFd)
+    void SetReportFd(int Fd)
     {
-        FReportFd = AFd;
+        FReportFd = Fd;
         FSkip = FKeep;
-        FSkip.insert(std::upper_bound(FSkip.begin(), FSkip.end(), AFd), AFd);
+        FSkip.insert(std::upper_bound(FSkip.begin(), FSkip.end(), Fd), Fd);
     }
 
     // The child's side: only async-signal-safe calls. Never returns; a failure goes to the
@@ -199,38 +199,38 @@ public:
     const std::string& Path() const noexcept { return FPath; }
 
 private:
-    bool PrepareStream(int ATarget, const TStdStream& AStream, std::string& AError)
+    bool PrepareStream(int Target, const TStdStream& Stream, std::string& Error)
     {
-        const bool input = ATarget == 0;
+        const bool input = Target == 0;
         int flags = O_CLOEXEC | (input ? O_RDONLY : O_WRONLY);
         std::string path;
-        switch (AStream.Kind) {
+        switch (Stream.Kind) {
         case TStdStreamKind::skInherit:
             return true;
         case TStdStreamKind::skDescriptor:
-            if (!IsOpenDescriptor(AStream.Fd)) {
-                AError = "descriptor " + std::to_string(AStream.Fd) + " is not open";
+            if (!IsOpenDescriptor(Stream.Fd)) {
+                Error = "descriptor " + std::to_string(Stream.Fd) + " is not open";
                 return false;
             }
-            FSource[ATarget] = AStream.Fd;
+            FSource[Target] = Stream.Fd;
             return true;
         case TStdStreamKind::skNull:
             path = "/dev/null";
             break;
         case TStdStreamKind::skTruncate:
         case TStdStreamKind::skAppend:
-            path = AStream.Path;
+            path = Stream.Path;
             if (!input) {
-                flags |= O_CREAT | (AStream.Kind == TStdStreamKind::skAppend ? O_APPEND : O_TRUNC);
+                flags |= O_CREAT | (Stream.Kind == TStdStreamKind::skAppend ? O_APPEND : O_TRUNC);
             }
             break;
         }
         TFileHandle file(::open(path.c_str(), flags, 0644));
         if (!file.IsOpen()) {
-            AError = path + ": " + std::strerror(errno);
+            Error = path + ": " + std::strerror(errno);
             return false;
         }
-        FSource[ATarget] = file.Get();
+        FSource[Target] = file.Get();
         FOpened.push_back(std::move(file));
         return true;
     }
@@ -262,18 +262,18 @@ private:
 
 // The pipe a child reports a failed start on, its write end above the standard descriptors
 // (so that placing those cannot overwrite it); false with errno set.
-bool OpenReportPipe(TFileHandle& AReadEnd, TFileHandle& AWriteEnd)
+bool OpenReportPipe(TFileHandle& ReadEnd, TFileHandle& WriteEnd)
 {
     int report[2] = {-1, -1};
     if (::pipe2(report, O_CLOEXEC) != 0) {
         return false;
     }
-    AReadEnd = TFileHandle(report[0]);
-    AWriteEnd = TFileHandle(report[1]);
+    ReadEnd = TFileHandle(report[0]);
+    WriteEnd = TFileHandle(report[1]);
     if (report[1] < FIRST_EXTRA_FD) {
-        AWriteEnd = TFileHandle(::fcntl(report[1], F_DUPFD_CLOEXEC, FIRST_EXTRA_FD));
+        WriteEnd = TFileHandle(::fcntl(report[1], F_DUPFD_CLOEXEC, FIRST_EXTRA_FD));
     }
-    return AWriteEnd.IsOpen();
+    return WriteEnd.IsOpen();
 }
 
 // Blocks every signal of the calling thread while alive: no handler of ours may run in a
@@ -295,35 +295,35 @@ private:
 };
 
 // The errno the child reported, or 0 once its exec closed the pipe without a word.
-int ReadExecReport(int AFd)
+int ReadExecReport(int Fd)
 {
     int error = 0;
     ssize_t got = 0;
     do {
-        got = ::read(AFd, &error, sizeof error);
+        got = ::read(Fd, &error, sizeof error);
     } while (got < 0 && errno == EINTR);
     return got == sizeof error ? error : (got == 0 ? 0 : EIO);
 }
 
-TChildExit ExitFromStatus(int AStatus)
+TChildExit ExitFromStatus(int Status)
 {
     TChildExit exit;
-    if (WIFEXITED(AStatus)) {
+    if (WIFEXITED(Status)) {
         exit.Exited = true;
-        exit.Code = WEXITSTATUS(AStatus);
-    } else if (WIFSIGNALED(AStatus)) {
-        exit.Signal = WTERMSIG(AStatus);
+        exit.Code = WEXITSTATUS(Status);
+    } else if (WIFSIGNALED(Status)) {
+        exit.Signal = WTERMSIG(Status);
     }
     return exit;
 }
 
-// Collects APid, waiting for it; a failed wait (the child is not ours) reads as exit code 127.
-TChildExit Collect(pid_t APid)
+// Collects Pid, waiting for it; a failed wait (the child is not ours) reads as exit code 127.
+TChildExit Collect(pid_t Pid)
 {
     int status = 0;
     pid_t result = 0;
     do {
-        result = ::waitpid(APid, &status, 0);
+        result = ::waitpid(Pid, &status, 0);
     } while (result < 0 && errno == EINTR);
     if (result < 0) {
         return TChildExit{true, EXEC_FAILED, 0, false};
@@ -331,19 +331,18 @@ TChildExit Collect(pid_t APid)
     return ExitFromStatus(status);
 }
 
-std::string StartError(const std::string& AProgram, int AErrno)
+std::string StartError(const std::string& Program, int Errno)
 {
-    return AProgram + ": " + std::strerror(AErrno);
+    return Program + ": " + std::strerror(Errno);
 }
 
 } // namespace
 
-std::optional<TChildProgram> TChildProgram::Start(const TChildOptions& AOptions,
-                                                  std::string& AError)
+std::optional<TChildProgram> TChildProgram::Start(const TChildOptions& Options, std::string& Error)
 {
-    AError.clear();
+    Error.clear();
     TExecPlan plan;
-    if (!plan.Prepare(AOptions, AError)) {
+    if (!plan.Prepare(Options, Error)) {
         return std::nullopt;
     }
     // The report pipe tells whether the exec worked: it reads empty once the exec closed it,
@@ -351,7 +350,7 @@ std::optional<TChildProgram> TChildProgram::Start(const TChildOptions& AOptions,
     TFileHandle readEnd;
     TFileHandle writeEnd;
     if (!OpenReportPipe(readEnd, writeEnd)) {
-        AError = StartError(AOptions.Argv.front(), errno);
+        Error = StartError(Options.Argv.front(), errno);
         return std::nullopt;
     }
     plan.SetReportFd(writeEnd.Get());
@@ -366,13 +365,13 @@ std::optional<TChildProgram> TChildProgram::Start(const TChildOptions& AOptions,
     const int forkError = errno;
     writeEnd.Close();
     if (child < 0) {
-        AError = StartError(AOptions.Argv.front(), forkError);
+        Error = StartError(Options.Argv.front(), forkError);
         return std::nullopt;
     }
     const int error = ReadExecReport(readEnd.Get());
     if (error != 0) {
         Collect(child);
-        AError = StartError(AOptions.Argv.front(), error);
+        Error = StartError(Options.Argv.front(), error);
         return std::nullopt;
     }
     return TChildProgram(child);
@@ -383,15 +382,15 @@ TChildProgram::~TChildProgram()
     End();
 }
 
-TChildProgram::TChildProgram(TChildProgram&& AOther) noexcept : FPid(std::exchange(AOther.FPid, -1))
+TChildProgram::TChildProgram(TChildProgram&& Other) noexcept : FPid(std::exchange(Other.FPid, -1))
 {
 }
 
-TChildProgram& TChildProgram::operator=(TChildProgram&& AOther) noexcept
+TChildProgram& TChildProgram::operator=(TChildProgram&& Other) noexcept
 {
-    if (this != &AOther) {
+    if (this != &Other) {
         End();
-        FPid = std::exchange(AOther.FPid, -1);
+        FPid = std::exchange(Other.FPid, -1);
     }
     return *this;
 }
@@ -432,10 +431,10 @@ std::optional<TChildExit> TChildProgram::TryWait()
     return result < 0 ? TChildExit{true, EXEC_FAILED, 0, false} : ExitFromStatus(status);
 }
 
-std::optional<TChildExit> TChildProgram::WaitAtMost(std::chrono::milliseconds ATimeout)
+std::optional<TChildExit> TChildProgram::WaitAtMost(std::chrono::milliseconds Timeout)
 {
     using TClock = std::chrono::steady_clock;
-    const auto deadline = TClock::now() + ATimeout;
+    const auto deadline = TClock::now() + Timeout;
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         if (const std::optional<TChildExit> exit = TryWait()) {
@@ -451,9 +450,9 @@ std::optional<TChildExit> TChildProgram::WaitAtMost(std::chrono::milliseconds AT
     return std::nullopt;
 }
 
-TChildExit TChildProgram::WaitFor(std::chrono::milliseconds ATimeout)
+TChildExit TChildProgram::WaitFor(std::chrono::milliseconds Timeout)
 {
-    if (const std::optional<TChildExit> exit = WaitAtMost(ATimeout)) {
+    if (const std::optional<TChildExit> exit = WaitAtMost(Timeout)) {
         return *exit;
     }
     ::kill(FPid, SIGKILL);
@@ -463,9 +462,9 @@ TChildExit TChildProgram::WaitFor(std::chrono::milliseconds ATimeout)
     return exit;
 }
 
-bool TChildProgram::Kill(int ASignal)
+bool TChildProgram::Kill(int Signal)
 {
-    return FPid > 0 && ::kill(FPid, ASignal) == 0;
+    return FPid > 0 && ::kill(FPid, Signal) == 0;
 }
 
 void TChildProgram::Release() noexcept
@@ -473,21 +472,21 @@ void TChildProgram::Release() noexcept
     FPid = -1;
 }
 
-bool StartDetachedProgram(const TChildOptions& AOptions, std::string& AError)
+bool StartDetachedProgram(const TChildOptions& Options, std::string& Error)
 {
-    AError.clear();
+    Error.clear();
     TExecPlan plan;
-    if (AOptions.DeathSignal != 0) {
-        AError = "a detached program cannot have a death signal";
+    if (Options.DeathSignal != 0) {
+        Error = "a detached program cannot have a death signal";
         return false;
     }
-    if (!plan.Prepare(AOptions, AError)) {
+    if (!plan.Prepare(Options, Error)) {
         return false;
     }
     TFileHandle readEnd;
     TFileHandle writeEnd;
     if (!OpenReportPipe(readEnd, writeEnd)) {
-        AError = StartError(AOptions.Argv.front(), errno);
+        Error = StartError(Options.Argv.front(), errno);
         return false;
     }
     plan.SetReportFd(writeEnd.Get());
@@ -512,36 +511,36 @@ bool StartDetachedProgram(const TChildOptions& AOptions, std::string& AError)
     const int forkError = errno;
     writeEnd.Close();
     if (middle < 0) {
-        AError = StartError(AOptions.Argv.front(), forkError);
+        Error = StartError(Options.Argv.front(), forkError);
         return false;
     }
     const TChildExit middleExit = Collect(middle);
     const int error = ReadExecReport(readEnd.Get());
     if (error != 0 || !middleExit.Exited || middleExit.Code != 0) {
-        AError = StartError(AOptions.Argv.front(), error != 0 ? error : ECHILD);
+        Error = StartError(Options.Argv.front(), error != 0 ? error : ECHILD);
         return false;
     }
     return true;
 }
 
-std::optional<std::string> FindProgramInPath(const std::string& AProgram, const std::string& APath)
+std::optional<std::string> FindProgramInPath(const std::string& Program, const std::string& Path)
 {
-    if (AProgram.empty()) {
+    if (Program.empty()) {
         return std::nullopt;
     }
-    if (AProgram.find('/') != std::string::npos) {
-        return IsExecutableFile(AProgram) ? std::optional<std::string>(AProgram) : std::nullopt;
+    if (Program.find('/') != std::string::npos) {
+        return IsExecutableFile(Program) ? std::optional<std::string>(Program) : std::nullopt;
     }
     std::size_t begin = 0;
-    while (begin <= APath.size()) {
-        std::size_t end = APath.find(':', begin);
+    while (begin <= Path.size()) {
+        std::size_t end = Path.find(':', begin);
         if (end == std::string::npos) {
-            end = APath.size();
+            end = Path.size();
         }
-        const std::string folder = APath.substr(begin, end - begin);
+        const std::string folder = Path.substr(begin, end - begin);
         if (!folder.empty()) {
             const std::string candidate =
-                folder.back() == '/' ? folder + AProgram : folder + "/" + AProgram;
+                folder.back() == '/' ? folder + Program : folder + "/" + Program;
             if (IsExecutableFile(candidate)) {
                 return candidate;
             }

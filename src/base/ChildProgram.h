@@ -24,14 +24,14 @@ struct TStdStream {
 
     // /dev/null.
     static TStdStream Null() { return {TStdStreamKind::skNull, {}, -1}; }
-    // The file APath, emptied first unless AAppend (standard input just reads it).
-    static TStdStream File(std::string APath, bool AAppend)
+    // The file Path, emptied first unless Append (standard input just reads it).
+    static TStdStream File(std::string Path, bool Append)
     {
-        return {AAppend ? TStdStreamKind::skAppend : TStdStreamKind::skTruncate, std::move(APath),
+        return {Append ? TStdStreamKind::skAppend : TStdStreamKind::skTruncate, std::move(Path),
                 -1};
     }
-    // Our descriptor AFd (the child gets a copy; we keep ours).
-    static TStdStream Descriptor(int AFd) { return {TStdStreamKind::skDescriptor, {}, AFd}; }
+    // Our descriptor Fd (the child gets a copy; we keep ours).
+    static TStdStream Descriptor(int Fd) { return {TStdStreamKind::skDescriptor, {}, Fd}; }
 };
 
 // What another program is started with. Unless told otherwise, the child gets only standard
@@ -79,52 +79,52 @@ struct TChildExit {
 // let go with Release.
 class TChildProgram {
 public:
-    // Starts AOptions' program; nothing, with AError, when it could not be started (not
+    // Starts Options' program; nothing, with Error, when it could not be started (not
     // found, not executable, exec refused).
-    static std::optional<TChildProgram> Start(const TChildOptions& AOptions, std::string& AError);
+    static std::optional<TChildProgram> Start(const TChildOptions& Options, std::string& Error);
 
     // Kills and collects a child that still runs, unless released.
     ~TChildProgram();
     TChildProgram(const TChildProgram&) = delete;
     TChildProgram& operator=(const TChildProgram&) = delete;
-    // Takes the child of AOther, which then holds none.
-    TChildProgram(TChildProgram&& AOther) noexcept;
-    // Ends the child held (as the destructor does) and takes the one of AOther.
-    TChildProgram& operator=(TChildProgram&& AOther) noexcept;
+    // Takes the child of Other, which then holds none.
+    TChildProgram(TChildProgram&& Other) noexcept;
+    // Ends the child held (as the destructor does) and takes the one of Other.
+    TChildProgram& operator=(TChildProgram&& Other) noexcept;
 
     // The child's process id; -1 once it was collected or released.
     int Pid() const noexcept { return FPid; }
     // Waits until the child ends.
     TChildExit Wait();
-    // Waits at most ATimeout for the child to end; nothing when it still runs (it is left
+    // Waits at most Timeout for the child to end; nothing when it still runs (it is left
     // running).
-    std::optional<TChildExit> WaitAtMost(std::chrono::milliseconds ATimeout);
-    // Waits at most ATimeout; a child still running then is killed (SIGKILL; the child only,
+    std::optional<TChildExit> WaitAtMost(std::chrono::milliseconds Timeout);
+    // Waits at most Timeout; a child still running then is killed (SIGKILL; the child only,
     // not programs it started itself), collected and reported with TimedOut.
-    TChildExit WaitFor(std::chrono::milliseconds ATimeout);
+    TChildExit WaitFor(std::chrono::milliseconds Timeout);
     // The child's end when it has ended, else nothing; never blocks.
     std::optional<TChildExit> TryWait();
-    // Sends ASignal to the child while it has not been collected; false otherwise.
-    bool Kill(int ASignal);
+    // Sends Signal to the child while it has not been collected; false otherwise.
+    bool Kill(int Signal);
     // Lets the child run on: neither killed nor waited for by this object. Once we end, the
     // system adopts it.
     void Release() noexcept;
 
 private:
-    explicit TChildProgram(int APid) noexcept : FPid(APid) {}
+    explicit TChildProgram(int Pid) noexcept : FPid(Pid) {}
     void End() noexcept;
 
     int FPid = -1;
 };
 
-// Starts AOptions' program so that it runs on without us: a middle process starts it and ends
+// Starts Options' program so that it runs on without us: a middle process starts it and ends
 // at once, so the system adopts it; no zombie is left and nothing has to wait for it. False,
-// with AError, when it could not be started.
-bool StartDetachedProgram(const TChildOptions& AOptions, std::string& AError);
+// with Error, when it could not be started.
+bool StartDetachedProgram(const TChildOptions& Options, std::string& Error);
 
-// The full path of an executable AProgram: a name with a slash stands for itself, any other
-// is looked up in the folders of APath (colon-separated; empty entries are skipped).
-std::optional<std::string> FindProgramInPath(const std::string& AProgram, const std::string& APath);
+// The full path of an executable Program: a name with a slash stands for itself, any other
+// is looked up in the folders of Path (colon-separated; empty entries are skipped).
+std::optional<std::string> FindProgramInPath(const std::string& Program, const std::string& Path);
 
 // The current PATH; the usual system folders when it is not set.
 std::string CurrentSearchPath();

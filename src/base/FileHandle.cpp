@@ -12,15 +12,15 @@ TFileHandle::~TFileHandle()
     }
 }
 
-TFileHandle::TFileHandle(TFileHandle&& AOther) noexcept : FFd(std::exchange(AOther.FFd, -1)) {}
+TFileHandle::TFileHandle(TFileHandle&& Other) noexcept : FFd(std::exchange(Other.FFd, -1)) {}
 
-TFileHandle& TFileHandle::operator=(TFileHandle&& AOther) noexcept
+TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept
 {
-    if (this != &AOther) {
+    if (this != &Other) {
         if (FFd >= 0) {
             ::close(FFd);
         }
-        FFd = std::exchange(AOther.FFd, -1);
+        FFd = std::exchange(Other.FFd, -1);
     }
     return *this;
 }
@@ -36,17 +36,17 @@ bool TFileHandle::Close() noexcept
     return fd >= 0 && ::close(fd) == 0;
 }
 
-bool WriteAllTo(int AFd, std::string_view ABytes)
+bool WriteAllTo(int Fd, std::string_view Bytes)
 {
-    while (!ABytes.empty()) {
-        const ssize_t n = ::write(AFd, ABytes.data(), ABytes.size());
+    while (!Bytes.empty()) {
+        const ssize_t n = ::write(Fd, Bytes.data(), Bytes.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             return false;
         }
-        ABytes.remove_prefix(static_cast<std::size_t>(n));
+        Bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }

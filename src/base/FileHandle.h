@@ -8,16 +8,16 @@ class TFileHandle {
 public:
     // Holds nothing.
     TFileHandle() noexcept = default;
-    // Takes AFd over (a negative value holds nothing).
-    explicit TFileHandle(int AFd) noexcept : FFd(AFd) {}
+    // Takes Fd over (a negative value holds nothing).
+    explicit TFileHandle(int Fd) noexcept : FFd(Fd) {}
     // Closes the descriptor it holds.
     ~TFileHandle();
     TFileHandle(const TFileHandle&) = delete;
     TFileHandle& operator=(const TFileHandle&) = delete;
-    // Takes the descriptor of AOther, which then holds none.
-    TFileHandle(TFileHandle&& AOther) noexcept;
-    // Closes the descriptor held and takes the one of AOther.
-    TFileHandle& operator=(TFileHandle&& AOther) noexcept;
+    // Takes the descriptor of Other, which then holds none.
+    TFileHandle(TFileHandle&& Other) noexcept;
+    // Closes the descriptor held and takes the one of Other.
+    TFileHandle& operator=(TFileHandle&& Other) noexcept;
 
     // The descriptor, or -1.
     int Get() const noexcept { return FFd; }
@@ -33,5 +33,5 @@ private:
     int FFd = -1;
 };
 
-// Writes all of ABytes to AFd, going on after interrupted and partial writes; false on error.
-bool WriteAllTo(int AFd, std::string_view ABytes);
+// Writes all of Bytes to Fd, going on after interrupted and partial writes; false on error.
+bool WriteAllTo(int Fd, std::string_view Bytes);

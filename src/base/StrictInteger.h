@@ -11,38 +11,38 @@
 // signed types and never for unsigned ones. One sign at most either way.
 enum class TPlusSign : std::uint8_t { psRejected, psAccepted };
 
-// The integer that the whole of AText spells in base ABase (2..36), or nothing: no blanks,
+// The integer that the whole of Text spells in base Base (2..36), or nothing: no blanks,
 // no prefix such as "0x", no locale; a value outside T's range is nothing too.
 template <std::integral T>
-constexpr std::optional<T> ParseInteger(std::string_view AText, int ABase = 10,
-                                        TPlusSign APlus = TPlusSign::psRejected)
+constexpr std::optional<T> ParseInteger(std::string_view Text, int Base = 10,
+                                        TPlusSign Plus = TPlusSign::psRejected)
 {
-    if (APlus == TPlusSign::psAccepted && !AText.empty() && AText.front() == '+') {
-        AText.remove_prefix(1);
-        if (!AText.empty() && (AText.front() == '+' || AText.front() == '-')) {
+    if (Plus == TPlusSign::psAccepted && !Text.empty() && Text.front() == '+') {
+        Text.remove_prefix(1);
+        if (!Text.empty() && (Text.front() == '+' || Text.front() == '-')) {
             return std::nullopt;
         }
     }
-    if (AText.empty() || ABase < 2 || ABase > 36) {
+    if (Text.empty() || Base < 2 || Base > 36) {
         return std::nullopt;
     }
     T value{};
-    const char* end = AText.data() + AText.size();
-    const auto [ptr, ec] = std::from_chars(AText.data(), end, value, ABase);
+    const char* end = Text.data() + Text.size();
+    const auto [ptr, ec] = std::from_chars(Text.data(), end, value, Base);
     if (ec != std::errc{} || ptr != end) {
         return std::nullopt;
     }
     return value;
 }
 
-// The integer of AText as ParseInteger reads it in base 10, or nothing when it lies outside
-// ALow..AHigh.
+// The integer of Text as ParseInteger reads it in base 10, or nothing when it lies outside
+// Low..High.
 template <std::integral T>
-constexpr std::optional<T> ParseIntegerIn(std::string_view AText, T ALow, T AHigh,
-                                          TPlusSign APlus = TPlusSign::psRejected)
+constexpr std::optional<T> ParseIntegerIn(std::string_view Text, T Low, T High,
+                                          TPlusSign Plus = TPlusSign::psRejected)
 {
-    const std::optional<T> value = ParseInteger<T>(AText, 10, APlus);
-    if (!value || *value < ALow || *value > AHigh) {
+    const std::optional<T> value = ParseInteger<T>(Text, 10, Plus);
+    if (!value || *value < Low || *value > High) {
         return std::nullopt;
     }
     return value;

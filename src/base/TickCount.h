@@ -8,14 +8,14 @@
 // The current tick.
 std::uint32_t TickCount32();
 
-// Milliseconds from AFrom to ATo, modulo 2^32 (right when ATo lies up to 49.7 days after AFrom).
-constexpr std::uint32_t TickDifference(std::uint32_t AFrom, std::uint32_t ATo)
+// Milliseconds from From to To, modulo 2^32 (right when To lies up to 49.7 days after From).
+constexpr std::uint32_t TickDifference(std::uint32_t From, std::uint32_t To)
 {
-    return ATo - AFrom;
+    return To - From;
 }
 
-// True when at least AMs milliseconds have passed from AFrom to ANow.
-constexpr bool TickElapsed(std::uint32_t AFrom, std::uint32_t ANow, std::uint32_t AMs)
+// True when at least Ms milliseconds have passed from From to Now.
+constexpr bool TickElapsed(std::uint32_t From, std::uint32_t Now, std::uint32_t Ms)
 {
-    return TickDifference(AFrom, ANow) >= AMs;
+    return TickDifference(From, Now) >= Ms;
 }

@@ -11,16 +11,16 @@
 
 namespace {
 
-void AddUnique(std::vector<std::string>& AList, const std::string& Item)
+void AddUnique(std::vector<std::string>& List, const std::string& Item)
 {
-    if (!Item.empty() && std::find(AList.begin(), AList.end(), Item) == AList.end())
-        AList.push_back(Item);
+    if (!Item.empty() && std::find(List.begin(), List.end(), Item) == List.end())
+        List.push_back(Item);
 }
 
 } // namespace
 
-TCommUDP::TCommUDP(std::uint16_t APort, TBroadcastScope Scope)
-    : FPort(APort), FScope(std::move(Scope))
+TCommUDP::TCommUDP(std::uint16_t Port, TBroadcastScope Scope)
+    : FPort(Port), FScope(std::move(Scope))
 {
     // Close-on-exec: a program started from here must not keep the port bound after us.
     FSocket = TSocketHandle(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
@@ -32,7 +32,7 @@ TCommUDP::TCommUDP(std::uint16_t APort, TBroadcastScope Scope)
     sockaddr_in Local{};
     Local.sin_family = AF_INET;
     Local.sin_addr.s_addr = htonl(INADDR_ANY);
-    Local.sin_port = htons(APort);
+    Local.sin_port = htons(Port);
     if (::bind(FSocket.Get(), reinterpret_cast<const sockaddr*>(&Local), sizeof Local) != 0)
         throw std::runtime_error("bind() failed");
     socklen_t Len = sizeof Local;
@@ -133,20 +133,20 @@ void TCommUDP::SendCmdRaw(const std::string& DestIP, std::uint16_t DestPort, std
     SendRaw(TProtocol::BuildPacket(CmdID, Payload), DestIP, DestPort);
 }
 
-void TCommUDP::GetAllSubnetBroadcastIPs(std::vector<std::string>& AList) const
+void TCommUDP::GetAllSubnetBroadcastIPs(std::vector<std::string>& List) const
 {
     if (!FScope.LocalIPs)
         return;
     for (const std::string& Ip : FScope.LocalIPs())
-        AddUnique(AList, SubnetBroadcastOf(Ip));
+        AddUnique(List, SubnetBroadcastOf(Ip));
 }
 
-void TCommUDP::GetLocalIPs(std::vector<std::string>& AList) const
+void TCommUDP::GetLocalIPs(std::vector<std::string>& List) const
 {
     if (!FScope.LocalIPs)
         return;
     for (const std::string& Ip : FScope.LocalIPs())
-        AddUnique(AList, Ip);
+        AddUnique(List, Ip);
 }
 
 std::vector<std::string> TCommUDP::BroadcastDestinations() const

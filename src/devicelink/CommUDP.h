@@ -19,7 +19,7 @@ class TCommUDP {
 public:
     // Opens and binds the socket (port 0 picks a free one); throws std::runtime_error with
     // "socket() failed", "setsockopt(SO_BROADCAST) failed" or "bind() failed".
-    explicit TCommUDP(std::uint16_t APort, TBroadcastScope Scope = {});
+    explicit TCommUDP(std::uint16_t Port, TBroadcastScope Scope = {});
     TCommUDP(const TCommUDP&) = delete;
     TCommUDP& operator=(const TCommUDP&) = delete;
     // Stops the receive thread and closes the socket.
@@ -64,10 +64,10 @@ public:
     void SendCmdRaw(const std::string& DestIP, std::uint16_t DestPort, std::uint8_t CmdID,
                     std::span<const std::uint8_t> Payload);
 
-    // Adds each of the PC's a.b.c.255 subnet broadcast addresses to AList unless present.
-    void GetAllSubnetBroadcastIPs(std::vector<std::string>& AList) const;
-    // Adds each of the PC's own IPv4 addresses to AList unless present.
-    void GetLocalIPs(std::vector<std::string>& AList) const;
+    // Adds each of the PC's a.b.c.255 subnet broadcast addresses to List unless present.
+    void GetAllSubnetBroadcastIPs(std::vector<std::string>& List) const;
+    // Adds each of the PC's own IPv4 addresses to List unless present.
+    void GetLocalIPs(std::vector<std::string>& List) const;
     // Where broadcast discovery goes, in order: the limited broadcast, then every subnet.
     std::vector<std::string> BroadcastDestinations() const;
 

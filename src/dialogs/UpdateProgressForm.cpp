@@ -24,25 +24,25 @@ constexpr TColor STATUS_COLOR = 0x55FFFF;
 constexpr TColor ERROR_COLOR = 0x0000FF; // red
 constexpr double BYTES_PER_MIB = 1048576.0;
 
-QString Text(const char* AKey, const char* ADefault)
+QString Text(const char* Key, const char* Default)
 {
-    return QString::fromStdString(GetText(AKey, ADefault));
+    return QString::fromStdString(GetText(Key, Default));
 }
 
-void SetTextColor(QWidget* AWidget, TColor AColor)
+void SetTextColor(QWidget* Widget, TColor Color)
 {
-    QPalette P = AWidget->palette();
-    P.setColor(QPalette::WindowText, ToQColor(AColor));
-    AWidget->setPalette(P);
+    QPalette P = Widget->palette();
+    P.setColor(QPalette::WindowText, ToQColor(Color));
+    Widget->setPalette(P);
 }
 
-QLabel* MakeLine(QWidget* AParent, const char* AName, const char* AText, int AY, TColor AColor)
+QLabel* MakeLine(QWidget* Parent, const char* Name, const char* Text, int AY, TColor Color)
 {
-    auto* Label = new QLabel(QString::fromUtf8(AText), AParent);
-    Label->setObjectName(QString::fromLatin1(AName));
+    auto* Label = new QLabel(QString::fromUtf8(Text), Parent);
+    Label->setObjectName(QString::fromLatin1(Name));
     Label->setGeometry(DP(20), DP(AY), DP(380), DP(22));
     Label->setTextFormat(Qt::PlainText); // error texts come from the network
-    SetTextColor(Label, AColor);
+    SetTextColor(Label, Color);
     return Label;
 }
 
@@ -110,23 +110,23 @@ void TfrmUpdateProgress::btnCancelClick()
         OnCancel();
 }
 
-int TfrmUpdateProgress::ProgressPercent(std::int64_t ADone, std::int64_t ATotal)
+int TfrmUpdateProgress::ProgressPercent(std::int64_t Done, std::int64_t Total)
 {
-    if (ATotal <= 0 || ADone <= 0)
+    if (Total <= 0 || Done <= 0)
         return 0;
     // Default rounding mode: to nearest, ties to even.
     const double Percent =
-        std::nearbyint(static_cast<double>(ADone) * 100.0 / static_cast<double>(ATotal));
+        std::nearbyint(static_cast<double>(Done) * 100.0 / static_cast<double>(Total));
     return Percent >= 100.0 ? 100 : static_cast<int>(Percent);
 }
 
-QString TfrmUpdateProgress::ProgressText(std::int64_t ADone, std::int64_t ATotal)
+QString TfrmUpdateProgress::ProgressText(std::int64_t Done, std::int64_t Total)
 {
-    const double DoneMiB = static_cast<double>(ADone) / BYTES_PER_MIB;
-    if (ATotal > 0) {
+    const double DoneMiB = static_cast<double>(Done) / BYTES_PER_MIB;
+    if (Total > 0) {
         return QString::asprintf("%.1f MB / %.1f MB  (%d%%)", DoneMiB,
-                                 static_cast<double>(ATotal) / BYTES_PER_MIB,
-                                 ProgressPercent(ADone, ATotal));
+                                 static_cast<double>(Total) / BYTES_PER_MIB,
+                                 ProgressPercent(Done, Total));
     }
     // The table's text carries one "%.1f"; it is filled here rather than handed to printf.
     QString Template = Text("Msg.Downloaded", "已下载 %.1f MB");
@@ -137,33 +137,33 @@ QString TfrmUpdateProgress::ProgressText(std::int64_t ADone, std::int64_t ATotal
     return Template.replace(At, 4, Number);
 }
 
-void TfrmUpdateProgress::SetStage(const QString& AText)
+void TfrmUpdateProgress::SetStage(const QString& Text)
 {
-    lblStage->setText(AText);
+    lblStage->setText(Text);
 }
 
-void TfrmUpdateProgress::SetProgress(std::int64_t ADone, std::int64_t ATotal)
+void TfrmUpdateProgress::SetProgress(std::int64_t Done, std::int64_t Total)
 {
-    if (ATotal > 0)
-        pbDownload->setValue(ProgressPercent(ADone, ATotal));
-    lblDetail->setText(ProgressText(ADone, ATotal));
+    if (Total > 0)
+        pbDownload->setValue(ProgressPercent(Done, Total));
+    lblDetail->setText(ProgressText(Done, Total));
 }
 
-void TfrmUpdateProgress::SetStatus(const QString& AText, bool AIsError)
+void TfrmUpdateProgress::SetStatus(const QString& Text, bool IsError)
 {
-    if (AIsError) {
+    if (IsError) {
         SetTextColor(lblStatus, ERROR_COLOR);
         MakeCloseable();
     } else {
         SetTextColor(lblStatus, STATUS_COLOR);
     }
-    lblStatus->setText(AText);
+    lblStatus->setText(Text);
 }
 
-void TfrmUpdateProgress::SetFinished(const QString& AText)
+void TfrmUpdateProgress::SetFinished(const QString& Text)
 {
     pbDownload->setValue(100);
-    lblStage->setText(AText);
+    lblStage->setText(Text);
     MakeCloseable();
 }
 
@@ -176,9 +176,9 @@ void TfrmUpdateProgress::MakeCloseable()
 
 TUpdateProgressViewFactory UpdateProgressFormFactory()
 {
-    return [](std::function<void()> AOnCancel) -> std::unique_ptr<IUpdateProgressView> {
+    return [](std::function<void()> OnCancel) -> std::unique_ptr<IUpdateProgressView> {
         auto Form = std::make_unique<TfrmUpdateProgress>();
-        Form->OnCancel = std::move(AOnCancel);
+        Form->OnCancel = std::move(OnCancel);
         Form->show();
         return Form;
     };

@@ -28,21 +28,21 @@ public:
     // Closes when closeable; otherwise marks the dialog cancelled and shows "cancelling".
     void btnCancelClick();
 
-    void SetStage(const QString& AText) override;
-    void SetProgress(std::int64_t ADone, std::int64_t ATotal) override;
-    void SetStatus(const QString& AText, bool AIsError) override;
-    void SetFinished(const QString& AText) override;
+    void SetStage(const QString& Text) override;
+    void SetProgress(std::int64_t Done, std::int64_t Total) override;
+    void SetStatus(const QString& Text, bool IsError) override;
+    void SetFinished(const QString& Text) override;
 
     // The user pressed cancel during the download.
     bool Cancelled() const noexcept { return FCancelled; }
     // The button closes the dialog.
     bool Closeable() const noexcept { return FCloseable; }
 
-    // The whole-number percentage shown for ADone of ATotal (> 0): rounded to nearest, ties to
+    // The whole-number percentage shown for Done of Total (> 0): rounded to nearest, ties to
     // even, at most 100.
-    static int ProgressPercent(std::int64_t ADone, std::int64_t ATotal);
-    // The detail line for ADone of ATotal bytes (ATotal <= 0: length unknown).
-    static QString ProgressText(std::int64_t ADone, std::int64_t ATotal);
+    static int ProgressPercent(std::int64_t Done, std::int64_t Total);
+    // The detail line for Done of Total bytes (Total <= 0: length unknown).
+    static QString ProgressText(std::int64_t Done, std::int64_t Total);
 
     QLabel* lblTitle = nullptr;
     QLabel* lblStage = nullptr;

@@ -92,10 +92,10 @@ public:
     void EffectOceanWave();
     // One colour for the whole strip, breathing while its hue walks round the circle.
     void EffectColorBreathing();
-    // Warm sunrise colours; position from the caller's tick counter AStep.
-    void EffectSunriseFade(std::int32_t AStep);
-    // Eight runs of random colours under a brightness ripple; position from AStep.
-    void EffectFlowingLight(std::int32_t AStep);
+    // Warm sunrise colours; Position is the caller's tick counter.
+    void EffectSunriseFade(std::int32_t Position);
+    // Eight runs of random colours under a brightness ripple; Position as above.
+    void EffectFlowingLight(std::int32_t Position);
     // A random-coloured flash fading out over 13 frames, then again.
     void EffectKillFlash();
     // The active colour on the first CooldownProgress part of the strip, pulsing.

@@ -63,13 +63,13 @@ void TAmbientLight::EffectColorBreathing()
     Step = CheckedAdd(Step, 1);
 }
 
-void TAmbientLight::EffectSunriseFade(std::int32_t AStep)
+void TAmbientLight::EffectSunriseFade(std::int32_t Position)
 {
     EnsureLength();
     const std::size_t n = FColors.size();
     for (std::size_t i = 0; i < n; ++i) {
         const double a = static_cast<double>(i) / static_cast<double>(n) * std::numbers::pi +
-                         AStep * transitionSpeed;
+                         Position * transitionSpeed;
         const double s = std::sin(a);
         const std::int64_t hue = (RoundHalfEven(s * 40.0 + 20.0) + 360) % 360;
         const double brightness = (s * 0.5 + 0.5) * 0.4 + 0.6;
@@ -77,7 +77,7 @@ void TAmbientLight::EffectSunriseFade(std::int32_t AStep)
     }
 }
 
-void TAmbientLight::EffectFlowingLight(std::int32_t AStep)
+void TAmbientLight::EffectFlowingLight(std::int32_t Position)
 {
     EnsureLength();
     std::array<TColor, SegmentCount> segmentColors;
@@ -89,7 +89,7 @@ void TAmbientLight::EffectFlowingLight(std::int32_t AStep)
     }
     const std::int64_t n = static_cast<std::int64_t>(FColors.size());
     for (std::int64_t i = 0; i < n; ++i) {
-        const std::int64_t shifted = i + AStep;
+        const std::int64_t shifted = i + Position;
         const std::int64_t pos = ((shifted % n) + n) % n; // never negative
         const std::int64_t segmentIndex = pos * SegmentCount / n;
         const double brightness =

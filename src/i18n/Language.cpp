@@ -21,11 +21,11 @@ TLanguageType CurrentLanguage()
     return FCurrentLanguage.load(std::memory_order_relaxed);
 }
 
-void ApplyLanguage(TLanguageType ALang, TAmbientConfig& AConfig)
+void ApplyLanguage(TLanguageType Lang, TAmbientConfig& Config)
 {
-    FCurrentLanguage.store(ALang, std::memory_order_relaxed);
-    AConfig.Language = static_cast<std::int32_t>(ALang);
-    AConfig.Save();
+    FCurrentLanguage.store(Lang, std::memory_order_relaxed);
+    Config.Language = static_cast<std::int32_t>(Lang);
+    Config.Save();
 }
 
 std::string_view GetLanguageCode()
@@ -33,21 +33,21 @@ std::string_view GetLanguageCode()
     return LanguageCode(CurrentLanguage());
 }
 
-std::string GetText(std::string_view AKey, std::string_view ADefault)
+std::string GetText(std::string_view Key, std::string_view Default)
 {
-    return LookupText(TRANSLATION_TABLE, CurrentLanguage(), AKey, ADefault);
+    return LookupText(TRANSLATION_TABLE, CurrentLanguage(), Key, Default);
 }
 
-std::string LookupText(std::span<const TLangMap> ATable, TLanguageType ALang, std::string_view AKey,
-                       std::string_view ADefault)
+std::string LookupText(std::span<const TLangMap> Table, TLanguageType Lang, std::string_view Key,
+                       std::string_view Default)
 {
-    const auto row = std::find_if(ATable.begin(), ATable.end(),
-                                  [AKey](const TLangMap& r) { return EqualsNoCase(r[0], AKey); });
-    if (row == ATable.end() || !IsKnownLanguage(ALang)) {
-        return std::string(ADefault);
+    const auto row = std::find_if(Table.begin(), Table.end(),
+                                  [Key](const TLangMap& r) { return EqualsNoCase(r[0], Key); });
+    if (row == Table.end() || !IsKnownLanguage(Lang)) {
+        return std::string(Default);
     }
-    std::string_view text = (*row)[static_cast<std::size_t>(ALang) + 1];
-    if (ALang == TLanguageType::ltZHT && text.empty()) {
+    std::string_view text = (*row)[static_cast<std::size_t>(Lang) + 1];
+    if (Lang == TLanguageType::ltZHT && text.empty()) {
         text = (*row)[static_cast<std::size_t>(TLanguageType::ltZH) + 1];
     }
     return std::string(text);

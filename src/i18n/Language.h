@@ -12,21 +12,21 @@ class TAmbientConfig;
 // The language the user interface shows now: ltZH until ApplyLanguage is first called.
 TLanguageType CurrentLanguage();
 
-// Switches the interface language, stores its ordinal in AConfig.Language and saves AConfig
+// Switches the interface language, stores its ordinal in Config.Language and saves Config
 // (every call saves; the settings file then opens in this language next time). Throws what
 // TAmbientConfig::Save throws; the language is switched even then.
-void ApplyLanguage(TLanguageType ALang, TAmbientConfig& AConfig);
+void ApplyLanguage(TLanguageType Lang, TAmbientConfig& Config);
 
 // The code of the current language for web addresses ("zh-CN", "en", ...); "en" when the
 // current language is none of the nine.
 std::string_view GetLanguageCode();
 
-// The current language's text for AKey from TRANSLATION_TABLE, or ADefault when no row has that
+// The current language's text for Key from TRANSLATION_TABLE, or Default when no row has that
 // key (compared without regard to case) or the language is none of the nine.
-std::string GetText(std::string_view AKey, std::string_view ADefault);
+std::string GetText(std::string_view Key, std::string_view Default);
 
-// The lookup behind GetText over any table: the first row whose key matches AKey without regard
-// to ASCII case gives its text for ALang; an empty traditional-Chinese text falls back to the
-// row's simplified-Chinese one; no row, or an unknown language, gives ADefault.
-std::string LookupText(std::span<const TLangMap> ATable, TLanguageType ALang, std::string_view AKey,
-                       std::string_view ADefault);
+// The lookup behind GetText over any table: the first row whose key matches Key without regard
+// to ASCII case gives its text for Lang; an empty traditional-Chinese text falls back to the
+// row's simplified-Chinese one; no row, or an unknown language, gives Default.
+std::string LookupText(std::span<const TLangMap> Table, TLanguageType Lang, std::string_view Key,
+                       std::string_view Default);

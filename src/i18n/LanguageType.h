@@ -32,25 +32,25 @@ inline constexpr std::array<std::string_view, LANGUAGE_COUNT> LANG_NAMES{
     "日本語",   "Deutsch", "Français", "Português"};
 
 // True for the nine languages the table has texts for.
-constexpr bool IsKnownLanguage(TLanguageType ALang)
+constexpr bool IsKnownLanguage(TLanguageType Lang)
 {
-    return static_cast<std::size_t>(ALang) < LANGUAGE_COUNT;
+    return static_cast<std::size_t>(Lang) < LANGUAGE_COUNT;
 }
 
 // The code of a language; "en" for a value outside the nine, since the code goes into web
 // addresses and must always be a valid one.
-constexpr std::string_view LanguageCode(TLanguageType ALang)
+constexpr std::string_view LanguageCode(TLanguageType Lang)
 {
-    return IsKnownLanguage(ALang) ? LANG_CODES[static_cast<std::size_t>(ALang)] : "en";
+    return IsKnownLanguage(Lang) ? LANG_CODES[static_cast<std::size_t>(Lang)] : "en";
 }
 
 // The language of a stored ordinal. A hand-edited file may hold any number: values that do not
 // fit the 8-bit type become an unknown language (texts then fall back to their defaults) instead
 // of wrapping round onto a known one.
-constexpr TLanguageType LanguageFromOrdinal(std::int32_t AOrdinal)
+constexpr TLanguageType LanguageFromOrdinal(std::int32_t Ordinal)
 {
-    if (AOrdinal < 0 || AOrdinal > std::numeric_limits<std::uint8_t>::max()) {
+    if (Ordinal < 0 || Ordinal > std::numeric_limits<std::uint8_t>::max()) {
         return static_cast<TLanguageType>(std::numeric_limits<std::uint8_t>::max());
     }
-    return static_cast<TLanguageType>(AOrdinal);
+    return static_cast<TLanguageType>(Ordinal);
 }

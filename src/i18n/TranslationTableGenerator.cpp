@@ -16,10 +16,10 @@ namespace {
 
 // A C++ string literal for any bytes: printable ASCII as it is, everything else as octal
 // escapes (three digits, so a following digit is never taken into the escape).
-std::string Literal(const std::string& AText)
+std::string Literal(const std::string& Text)
 {
     std::string out = "\"";
-    for (const char c : AText) {
+    for (const char c : Text) {
         const auto b = static_cast<unsigned char>(c);
         if (b >= 0x20 && b < 0x7F && c != '"' && c != '\\') {
             out.push_back(c);

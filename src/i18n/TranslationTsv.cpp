@@ -9,17 +9,17 @@
 
 namespace {
 
-[[noreturn]] void Fail(std::size_t ALine, const std::string& AMessage)
+[[noreturn]] void Fail(std::size_t Line, const std::string& Message)
 {
-    throw std::runtime_error("line " + std::to_string(ALine) + ": " + AMessage);
+    throw std::runtime_error("line " + std::to_string(Line) + ": " + Message);
 }
 
-// True when AText is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool IsValidUtf8(std::string_view AText)
+// True when Text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsValidUtf8(std::string_view Text)
 {
     std::size_t i = 0;
-    while (i < AText.size()) {
-        const auto b0 = static_cast<unsigned char>(AText[i]);
+    while (i < Text.size()) {
+        const auto b0 = static_cast<unsigned char>(Text[i]);
         std::size_t len = 0;
         char32_t cp = 0;
         if (b0 < 0x80) {
@@ -37,11 +37,11 @@ bool IsValidUtf8(std::string_view AText)
         } else {
             return false;
         }
-        if (AText.size() - i < len) {
+        if (Text.size() - i < len) {
             return false;
         }
         for (std::size_t k = 1; k < len; ++k) {
-            const auto b = static_cast<unsigned char>(AText[i + k]);
+            const auto b = static_cast<unsigned char>(Text[i + k]);
             if ((b & 0xC0u) != 0x80u) {
                 return false;
             }
@@ -57,23 +57,23 @@ bool IsValidUtf8(std::string_view AText)
 }
 
 // Decodes the escapes of one cell; raw control characters are refused.
-std::string DecodeCell(std::string_view ACell, std::size_t ALine)
+std::string DecodeCell(std::string_view Cell, std::size_t Line)
 {
     std::string out;
-    out.reserve(ACell.size());
-    for (std::size_t i = 0; i < ACell.size(); ++i) {
-        const char c = ACell[i];
+    out.reserve(Cell.size());
+    for (std::size_t i = 0; i < Cell.size(); ++i) {
+        const char c = Cell[i];
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            Fail(ALine, "control character in a cell (write \\t or \\n)");
+            Fail(Line, "control character in a cell (write \\t or \\n)");
         }
         if (c != '\\') {
             out.push_back(c);
             continue;
         }
-        if (i + 1 == ACell.size()) {
-            Fail(ALine, "lone backslash at the end of a cell (write \\\\)");
+        if (i + 1 == Cell.size()) {
+            Fail(Line, "lone backslash at the end of a cell (write \\\\)");
         }
-        switch (ACell[++i]) {
+        switch (Cell[++i]) {
         case 't':
             out.push_back('\t');
             break;
@@ -84,7 +84,7 @@ std::string DecodeCell(std::string_view ACell, std::size_t ALine)
             out.push_back('\\');
             break;
         default:
-            Fail(ALine, std::string("unknown escape \\") + ACell[i]);
+            Fail(Line, std::string("unknown escape \\") + Cell[i]);
         }
     }
     return out;
@@ -100,23 +100,23 @@ std::string ExpectedHeader()
     return header;
 }
 
-bool IsValidKey(std::string_view AKey)
+bool IsValidKey(std::string_view Key)
 {
-    for (const char c : AKey) {
+    for (const char c : Key) {
         if (c < 0x21 || c > 0x7E) {
             return false;
         }
     }
-    return !AKey.empty();
+    return !Key.empty();
 }
 
 } // namespace
 
-std::vector<TTsvRow> ParseTranslationTsv(std::string_view AText)
+std::vector<TTsvRow> ParseTranslationTsv(std::string_view Text)
 {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
-    if (AText.starts_with(bom)) {
-        AText.remove_prefix(bom.size());
+    if (Text.starts_with(bom)) {
+        Text.remove_prefix(bom.size());
     }
 
     std::vector<TTsvRow> rows;
@@ -124,13 +124,13 @@ std::vector<TTsvRow> ParseTranslationTsv(std::string_view AText)
     bool headerSeen = false;
     std::size_t lineNo = 0;
     std::size_t pos = 0;
-    while (pos < AText.size()) {
+    while (pos < Text.size()) {
         ++lineNo;
-        std::size_t end = AText.find('\n', pos);
+        std::size_t end = Text.find('\n', pos);
         if (end == std::string_view::npos) {
-            end = AText.size();
+            end = Text.size();
         }
-        std::string_view line = AText.substr(pos, end - pos);
+        std::string_view line = Text.substr(pos, end - pos);
         pos = end + 1;
         if (line.ends_with('\r')) {
             line.remove_suffix(1);

@@ -16,4 +16,4 @@ using TTsvRow = std::array<std::string, 1 + LANGUAGE_COUNT>;
 // stand for a tab, a line break and a backslash. Keys are printable ASCII and unique without
 // regard to case; no cell may be empty. Throws std::runtime_error("line N: ...") on any fault,
 // so a translator's slip stops the build with the line to fix.
-std::vector<TTsvRow> ParseTranslationTsv(std::string_view AText);
+std::vector<TTsvRow> ParseTranslationTsv(std::string_view Text);

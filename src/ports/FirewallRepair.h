@@ -28,9 +28,9 @@ class IFirewallRepair {
 public:
     virtual ~IFirewallRepair() = default;
 
-    // Replaces the program's rules for AProgramPath (blank: the running program) with fresh
+    // Replaces the program's rules for ProgramPath (blank: the running program) with fresh
     // allow rules.
-    virtual TFirewallResult RepairRules(const std::string& AProgramPath) = 0;
+    virtual TFirewallResult RepairRules(const std::string& ProgramPath) = 0;
     // Starts the firewall's settings program so the user can allow the program by hand; false
     // when none could start.
     virtual bool OpenSettingsProgram() = 0;

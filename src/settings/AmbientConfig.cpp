@@ -37,7 +37,7 @@ std::string CustColorKey(std::size_t i)
     return "CustColors_" + std::to_string(i);
 }
 
-// An integer that must lie in AMin..AMax; anything else keeps the current value.
+// An integer that must lie in Min..Max; anything else keeps the current value.
 std::int32_t ReadInRange(const TIniFile& ini, const char* section, const char* key,
                          std::int32_t current, std::int32_t min, std::int32_t max)
 {
@@ -83,7 +83,7 @@ TCaptureQuality ReadCaptureQuality(const TIniFile& ini, TCaptureQuality Current)
 
 } // namespace
 
-TAmbientConfig::TAmbientConfig(std::string AFileName) : FFileName(std::move(AFileName))
+TAmbientConfig::TAmbientConfig(std::string FileName) : FFileName(std::move(FileName))
 {
     ResetDefaults();
 }
@@ -138,65 +138,64 @@ void TAmbientConfig::Load()
     LoadFrom(ini);
 }
 
-void TAmbientConfig::LoadFrom(const TIniFile& AIni)
+void TAmbientConfig::LoadFrom(const TIniFile& Ini)
 {
-    ESP32IP = AIni.ReadString(kNetwork, "IP", ESP32IP);
-    DeviceID = AIni.ReadString(kDevice, "DeviceID", DeviceID);
-    AutoOffSecs = AIni.ReadInteger(kDevice, "AutoOffSecs", AutoOffSecs);
+    ESP32IP = Ini.ReadString(kNetwork, "IP", ESP32IP);
+    DeviceID = Ini.ReadString(kDevice, "DeviceID", DeviceID);
+    AutoOffSecs = Ini.ReadInteger(kDevice, "AutoOffSecs", AutoOffSecs);
     // The port is only written back; a value that does not fit keeps the default.
-    const auto port = AIni.ReadInteger(kNetwork, "Port", ESP32Port);
+    const auto port = Ini.ReadInteger(kNetwork, "Port", ESP32Port);
     if (port >= 0 && port <= kPortMax) {
         ESP32Port = static_cast<std::uint16_t>(port);
     }
-    HasIndicator = AIni.ReadBool(kDevice, "HasIndicator", HasIndicator);
-    IndicatorEnabled = AIni.ReadBool(kDevice, "IndicatorEnabled", IndicatorEnabled);
-    IndicatorColor = ReadColor(AIni, kDevice, "IndicatorColor", IndicatorColor);
+    HasIndicator = Ini.ReadBool(kDevice, "HasIndicator", HasIndicator);
+    IndicatorEnabled = Ini.ReadBool(kDevice, "IndicatorEnabled", IndicatorEnabled);
+    IndicatorColor = ReadColor(Ini, kDevice, "IndicatorColor", IndicatorColor);
     // Counts the settings dialog could not have stored (its bounds are 0..99 a side) keep
     // their defaults: larger strips cannot be driven, and would not fit one frame.
-    LEDCountLeft = ReadInRange(AIni, kLed, "Left", LEDCountLeft, kLedCountMin, kLedCountMax);
-    LEDCountTop = ReadInRange(AIni, kLed, "Top", LEDCountTop, kLedCountMin, kLedCountMax);
-    LEDCountRight = ReadInRange(AIni, kLed, "Right", LEDCountRight, kLedCountMin, kLedCountMax);
-    LEDCountBottom = ReadInRange(AIni, kLed, "Bottom", LEDCountBottom, kLedCountMin, kLedCountMax);
-    const auto direction =
-        AIni.ReadInteger(kLed, "Direction", static_cast<std::int32_t>(Direction));
+    LEDCountLeft = ReadInRange(Ini, kLed, "Left", LEDCountLeft, kLedCountMin, kLedCountMax);
+    LEDCountTop = ReadInRange(Ini, kLed, "Top", LEDCountTop, kLedCountMin, kLedCountMax);
+    LEDCountRight = ReadInRange(Ini, kLed, "Right", LEDCountRight, kLedCountMin, kLedCountMax);
+    LEDCountBottom = ReadInRange(Ini, kLed, "Bottom", LEDCountBottom, kLedCountMin, kLedCountMax);
+    const auto direction = Ini.ReadInteger(kLed, "Direction", static_cast<std::int32_t>(Direction));
     Direction = static_cast<TStripDirection>(static_cast<std::uint32_t>(direction) & 0xFFu);
     SyncMode =
-        std::clamp(AIni.ReadInteger(kDisplay, "SyncMode", SyncMode), kSyncModeMin, kSyncModeMax);
-    DefaultScreen = AIni.ReadInteger(kDisplay, "DefaultScreen", DefaultScreen);
-    CaptureQuality = ReadCaptureQuality(AIni, CaptureQuality);
-    ScreenCastToken = PlainToken(AIni.ReadString(kDisplay, "ScreenCastToken", ScreenCastToken));
-    Saturation = AIni.ReadFloat(kDisplay, "Saturation", Saturation);
-    Brightness = AIni.ReadFloat(kDisplay, "Brightness", Brightness);
+        std::clamp(Ini.ReadInteger(kDisplay, "SyncMode", SyncMode), kSyncModeMin, kSyncModeMax);
+    DefaultScreen = Ini.ReadInteger(kDisplay, "DefaultScreen", DefaultScreen);
+    CaptureQuality = ReadCaptureQuality(Ini, CaptureQuality);
+    ScreenCastToken = PlainToken(Ini.ReadString(kDisplay, "ScreenCastToken", ScreenCastToken));
+    Saturation = Ini.ReadFloat(kDisplay, "Saturation", Saturation);
+    Brightness = Ini.ReadFloat(kDisplay, "Brightness", Brightness);
     SolidColorBrightness =
-        std::clamp(AIni.ReadInteger(kDisplay, "SolidColorBrightness", SolidColorBrightness),
+        std::clamp(Ini.ReadInteger(kDisplay, "SolidColorBrightness", SolidColorBrightness),
                    kSolidBrightnessMin, kSolidBrightnessMax);
-    VisualizerMode = AIni.ReadInteger(kDisplay, "VisualizerMode", VisualizerMode);
+    VisualizerMode = Ini.ReadInteger(kDisplay, "VisualizerMode", VisualizerMode);
     // Only the five sections exist; the section also indexes SectionSubIndex.
     SectionIndex =
-        ReadInRange(AIni, kDisplay, "SectionIndex", SectionIndex, kSectionMin, kSectionMax);
+        ReadInRange(Ini, kDisplay, "SectionIndex", SectionIndex, kSectionMin, kSectionMax);
     for (std::size_t i = 0; i < SectionSubIndex.size(); ++i) {
-        SectionSubIndex[i] = AIni.ReadInteger(kDisplay, SubIndexKey(i), SectionSubIndex[i]);
+        SectionSubIndex[i] = Ini.ReadInteger(kDisplay, SubIndexKey(i), SectionSubIndex[i]);
     }
-    EffectIndex = AIni.ReadInteger(kDisplay, "EffectIndex", EffectIndex);
+    EffectIndex = Ini.ReadInteger(kDisplay, "EffectIndex", EffectIndex);
     for (std::size_t i = 1; i < CustColors.size(); ++i) {
-        CustColors[i] = ReadColor(AIni, kDisplay, CustColorKey(i), CustColors[i]);
+        CustColors[i] = ReadColor(Ini, kDisplay, CustColorKey(i), CustColors[i]);
     }
     // The stored text carries colours only: a loaded scheme starts from zeros, names empty.
-    const auto edgeText = AIni.ReadString(kDisplay, "EdgeColors", "");
+    const auto edgeText = Ini.ReadString(kDisplay, "EdgeColors", "");
     if (!edgeText.empty()) {
         TImageEdgeColors scheme;
         StringToTImageEdgeColors(edgeText, scheme);
         ImageEdgeColors = scheme;
     }
-    HotkeyToggleEnabled = AIni.ReadBool(kHotkey, "ToggleEnabled", HotkeyToggleEnabled);
-    const auto toggle = AIni.ReadInteger(kHotkey, "Toggle", HotkeyToggle);
+    HotkeyToggleEnabled = Ini.ReadBool(kHotkey, "ToggleEnabled", HotkeyToggleEnabled);
+    const auto toggle = Ini.ReadInteger(kHotkey, "Toggle", HotkeyToggle);
     HotkeyToggle = static_cast<std::uint16_t>(static_cast<std::uint32_t>(toggle) & 0xFFFFu);
-    Language = AIni.ReadInteger(kDevice, "Language", Language);
-    OutputProtocol = AIni.ReadString(kOutput, "Protocol", OutputProtocol);
-    OutputHost = AIni.ReadString(kOutput, "Host", OutputHost);
-    OutputPort = AIni.ReadInteger(kOutput, "Port", OutputPort);
-    OutputUniverse = AIni.ReadInteger(kOutput, "Universe", OutputUniverse);
-    OutputCid = AIni.ReadString(kOutput, "CID", OutputCid);
+    Language = Ini.ReadInteger(kDevice, "Language", Language);
+    OutputProtocol = Ini.ReadString(kOutput, "Protocol", OutputProtocol);
+    OutputHost = Ini.ReadString(kOutput, "Host", OutputHost);
+    OutputPort = Ini.ReadInteger(kOutput, "Port", OutputPort);
+    OutputUniverse = Ini.ReadInteger(kOutput, "Universe", OutputUniverse);
+    OutputCid = Ini.ReadString(kOutput, "CID", OutputCid);
 }
 
 void TAmbientConfig::Save() const
@@ -209,44 +208,44 @@ void TAmbientConfig::Save() const
     ini.UpdateFile();
 }
 
-void TAmbientConfig::SaveTo(TIniFile& AIni) const
+void TAmbientConfig::SaveTo(TIniFile& Ini) const
 {
-    AIni.WriteString(kNetwork, "IP", ESP32IP);
-    AIni.WriteString(kDevice, "DeviceID", DeviceID);
-    AIni.WriteInteger(kDevice, "AutoOffSecs", AutoOffSecs);
-    AIni.WriteInteger(kNetwork, "Port", ESP32Port);
-    AIni.WriteBool(kDevice, "HasIndicator", HasIndicator);
-    AIni.WriteBool(kDevice, "IndicatorEnabled", IndicatorEnabled);
-    WriteColor(AIni, kDevice, "IndicatorColor", IndicatorColor);
-    AIni.WriteInteger(kLed, "Left", LEDCountLeft);
-    AIni.WriteInteger(kLed, "Top", LEDCountTop);
-    AIni.WriteInteger(kLed, "Right", LEDCountRight);
-    AIni.WriteInteger(kLed, "Bottom", LEDCountBottom);
-    AIni.WriteInteger(kLed, "Direction", static_cast<std::int32_t>(Direction));
-    AIni.WriteInteger(kDisplay, "SyncMode", SyncMode);
-    AIni.WriteInteger(kDisplay, "DefaultScreen", DefaultScreen);
-    AIni.WriteString(kDisplay, "CaptureQuality",
-                     CaptureQuality == TCaptureQuality::cqExact ? "exact" : "fast");
-    AIni.WriteString(kDisplay, "ScreenCastToken", PlainToken(ScreenCastToken));
-    AIni.WriteFloat(kDisplay, "Saturation", Saturation);
-    AIni.WriteFloat(kDisplay, "Brightness", Brightness);
-    AIni.WriteInteger(kDisplay, "SolidColorBrightness", SolidColorBrightness);
-    AIni.WriteInteger(kDisplay, "VisualizerMode", VisualizerMode);
-    AIni.WriteInteger(kDisplay, "SectionIndex", SectionIndex);
+    Ini.WriteString(kNetwork, "IP", ESP32IP);
+    Ini.WriteString(kDevice, "DeviceID", DeviceID);
+    Ini.WriteInteger(kDevice, "AutoOffSecs", AutoOffSecs);
+    Ini.WriteInteger(kNetwork, "Port", ESP32Port);
+    Ini.WriteBool(kDevice, "HasIndicator", HasIndicator);
+    Ini.WriteBool(kDevice, "IndicatorEnabled", IndicatorEnabled);
+    WriteColor(Ini, kDevice, "IndicatorColor", IndicatorColor);
+    Ini.WriteInteger(kLed, "Left", LEDCountLeft);
+    Ini.WriteInteger(kLed, "Top", LEDCountTop);
+    Ini.WriteInteger(kLed, "Right", LEDCountRight);
+    Ini.WriteInteger(kLed, "Bottom", LEDCountBottom);
+    Ini.WriteInteger(kLed, "Direction", static_cast<std::int32_t>(Direction));
+    Ini.WriteInteger(kDisplay, "SyncMode", SyncMode);
+    Ini.WriteInteger(kDisplay, "DefaultScreen", DefaultScreen);
+    Ini.WriteString(kDisplay, "CaptureQuality",
+                    CaptureQuality == TCaptureQuality::cqExact ? "exact" : "fast");
+    Ini.WriteString(kDisplay, "ScreenCastToken", PlainToken(ScreenCastToken));
+    Ini.WriteFloat(kDisplay, "Saturation", Saturation);
+    Ini.WriteFloat(kDisplay, "Brightness", Brightness);
+    Ini.WriteInteger(kDisplay, "SolidColorBrightness", SolidColorBrightness);
+    Ini.WriteInteger(kDisplay, "VisualizerMode", VisualizerMode);
+    Ini.WriteInteger(kDisplay, "SectionIndex", SectionIndex);
     for (std::size_t i = 0; i < SectionSubIndex.size(); ++i) {
-        AIni.WriteInteger(kDisplay, SubIndexKey(i), SectionSubIndex[i]);
+        Ini.WriteInteger(kDisplay, SubIndexKey(i), SectionSubIndex[i]);
     }
-    AIni.WriteInteger(kDisplay, "EffectIndex", EffectIndex);
+    Ini.WriteInteger(kDisplay, "EffectIndex", EffectIndex);
     for (std::size_t i = 1; i < CustColors.size(); ++i) {
-        WriteColor(AIni, kDisplay, CustColorKey(i), CustColors[i]);
+        WriteColor(Ini, kDisplay, CustColorKey(i), CustColors[i]);
     }
-    AIni.WriteString(kDisplay, "EdgeColors", TImageEdgeColorsToString(ImageEdgeColors));
-    AIni.WriteBool(kHotkey, "ToggleEnabled", HotkeyToggleEnabled);
-    AIni.WriteInteger(kHotkey, "Toggle", HotkeyToggle);
-    AIni.WriteInteger(kDevice, "Language", Language);
-    AIni.WriteString(kOutput, "Protocol", OutputProtocol);
-    AIni.WriteString(kOutput, "Host", OutputHost);
-    AIni.WriteInteger(kOutput, "Port", OutputPort);
-    AIni.WriteInteger(kOutput, "Universe", OutputUniverse);
-    AIni.WriteString(kOutput, "CID", OutputCid);
+    Ini.WriteString(kDisplay, "EdgeColors", TImageEdgeColorsToString(ImageEdgeColors));
+    Ini.WriteBool(kHotkey, "ToggleEnabled", HotkeyToggleEnabled);
+    Ini.WriteInteger(kHotkey, "Toggle", HotkeyToggle);
+    Ini.WriteInteger(kDevice, "Language", Language);
+    Ini.WriteString(kOutput, "Protocol", OutputProtocol);
+    Ini.WriteString(kOutput, "Host", OutputHost);
+    Ini.WriteInteger(kOutput, "Port", OutputPort);
+    Ini.WriteInteger(kOutput, "Universe", OutputUniverse);
+    Ini.WriteString(kOutput, "CID", OutputCid);
 }

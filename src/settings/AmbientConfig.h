@@ -20,7 +20,7 @@ enum class TCaptureQuality : std::uint8_t { cqFast = 0, cqExact = 1 };
 // Core modules never reach a global instance: they are handed the object they use.
 class TAmbientConfig {
 public:
-    explicit TAmbientConfig(std::string AFileName = "config.ini");
+    explicit TAmbientConfig(std::string FileName = "config.ini");
 
     // Sets every field to its default; the edge colour scheme is left alone.
     void ResetDefaults();
@@ -33,9 +33,9 @@ public:
     // "Unable to write to <path>").
     void Save() const;
     // Reads every key from an INI file already in memory, with the clamps of Load.
-    void LoadFrom(const TIniFile& AIni);
+    void LoadFrom(const TIniFile& Ini);
     // Writes every key into an INI file in memory, in the file's fixed key order.
-    void SaveTo(TIniFile& AIni) const;
+    void SaveTo(TIniFile& Ini) const;
 
     // The settings file's name inside the settings folder.
     const std::string& FileName() const noexcept { return FFileName; }

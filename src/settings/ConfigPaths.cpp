@@ -55,14 +55,14 @@ std::string GetConfigDirectory()
     return (base / kVendorFolder).string();
 }
 
-std::string GetConfigPath(const std::string& AFileName)
+std::string GetConfigPath(const std::string& FileName)
 {
-    return (fs::path(GetConfigDirectory()) / AFileName).string();
+    return (fs::path(GetConfigDirectory()) / FileName).string();
 }
 
-std::string GetLegacyConfigPath(const std::string& AFileName)
+std::string GetLegacyConfigPath(const std::string& FileName)
 {
-    return (ExecutableFolder() / AFileName).string();
+    return (ExecutableFolder() / FileName).string();
 }
 
 bool EnsureConfigDirectory()
@@ -73,12 +73,12 @@ bool EnsureConfigDirectory()
     return fs::is_directory(folder, ec);
 }
 
-void EnsureConfigMigrated(const std::string& AFileName)
+void EnsureConfigMigrated(const std::string& FileName)
 {
     EnsureConfigDirectory();
     std::error_code ec;
-    const fs::path target = GetConfigPath(AFileName);
-    const fs::path legacy = GetLegacyConfigPath(AFileName);
+    const fs::path target = GetConfigPath(FileName);
+    const fs::path legacy = GetLegacyConfigPath(FileName);
     if (fs::exists(target, ec) || !fs::is_regular_file(legacy, ec)) {
         return;
     }

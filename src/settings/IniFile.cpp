@@ -269,12 +269,12 @@ TIniLineEnd FirstLineEnd(std::string_view text)
 
 } // namespace
 
-TIniFileError::TIniFileError(TIniFileFault AFault, const fs::path& APath)
-    : std::runtime_error(FaultText(AFault, APath.string())), FFault(AFault), FPath(APath.string())
+TIniFileError::TIniFileError(TIniFileFault Fault, const fs::path& Path)
+    : std::runtime_error(FaultText(Fault, Path.string())), FFault(Fault), FPath(Path.string())
 {
 }
 
-TIniFile::TIniFile(fs::path APath) : FPath(std::move(APath))
+TIniFile::TIniFile(fs::path Path) : FPath(std::move(Path))
 {
     std::error_code ec;
     const auto status = fs::status(FPath, ec);
@@ -298,42 +298,42 @@ TIniFile::TIniFile(fs::path APath) : FPath(std::move(APath))
     FExisted = true;
 }
 
-TIniFile TIniFile::FromText(std::string_view AText)
+TIniFile TIniFile::FromText(std::string_view Text)
 {
     TIniFile ini;
-    ini.SetText(AText);
+    ini.SetText(Text);
     return ini;
 }
 
-bool TIniFile::FromBytes(std::string_view ABytes, TIniFile& AIni)
+bool TIniFile::FromBytes(std::string_view Bytes, TIniFile& Ini)
 {
     std::string text;
     TIniEncoding encoding = TIniEncoding::ieUtf8;
-    if (!DecodeFile(ABytes, text, encoding)) {
+    if (!DecodeFile(Bytes, text, encoding)) {
         return false;
     }
-    AIni.FEncoding = encoding;
-    AIni.SetText(text);
+    Ini.FEncoding = encoding;
+    Ini.SetText(text);
     return true;
 }
 
-void TIniFile::SetText(std::string_view AText)
+void TIniFile::SetText(std::string_view Text)
 {
     FLines.clear();
-    FBom = AText.substr(0, kBom.size()) == kBom;
+    FBom = Text.substr(0, kBom.size()) == kBom;
     if (FBom) {
-        AText.remove_prefix(kBom.size());
+        Text.remove_prefix(kBom.size());
     }
-    FLineEnd = FirstLineEnd(AText);
+    FLineEnd = FirstLineEnd(Text);
     // A file with bare CR line ends splits at any line end; the others keep a stray CR
     // inside its line, as they always did.
     const std::string_view breaks = FLineEnd == TIniLineEnd::leCr ? "\r\n" : "\n";
-    while (!AText.empty()) {
-        const auto at = AText.find_first_of(breaks);
-        auto line = AText.substr(0, at);
-        std::size_t next = at == std::string_view::npos ? AText.size() : at + 1;
-        if (at != std::string_view::npos && AText[at] == '\r' && next < AText.size() &&
-            AText[next] == '\n') {
+    while (!Text.empty()) {
+        const auto at = Text.find_first_of(breaks);
+        auto line = Text.substr(0, at);
+        std::size_t next = at == std::string_view::npos ? Text.size() : at + 1;
+        if (at != std::string_view::npos && Text[at] == '\r' && next < Text.size() &&
+            Text[next] == '\n') {
             ++next;
         }
         if (FLineEnd != TIniLineEnd::leCr && at != std::string_view::npos && !line.empty() &&
@@ -341,64 +341,63 @@ void TIniFile::SetText(std::string_view AText)
             line.remove_suffix(1);
         }
         FLines.emplace_back(line);
-        AText.remove_prefix(next);
+        Text.remove_prefix(next);
     }
 }
 
-std::ptrdiff_t TIniFile::FindSection(std::string_view ASection) const
+std::ptrdiff_t TIniFile::FindSection(std::string_view Section) const
 {
     std::string_view name;
     for (std::size_t i = 0; i < FLines.size(); ++i) {
-        if (ParseSection(FLines[i], name) && EqualsNoCase(name, ASection)) {
+        if (ParseSection(FLines[i], name) && EqualsNoCase(name, Section)) {
             return static_cast<std::ptrdiff_t>(i);
         }
     }
     return -1;
 }
 
-std::ptrdiff_t TIniFile::FindKey(std::ptrdiff_t ASectionLine, std::string_view AKey) const
+std::ptrdiff_t TIniFile::FindKey(std::ptrdiff_t SectionLine, std::string_view Key) const
 {
     std::string_view name;
     std::string_view value;
-    for (auto i = static_cast<std::size_t>(ASectionLine) + 1; i < FLines.size(); ++i) {
+    for (auto i = static_cast<std::size_t>(SectionLine) + 1; i < FLines.size(); ++i) {
         if (ParseSection(FLines[i], name)) {
             break;
         }
-        if (ParseKey(FLines[i], name, value) && EqualsNoCase(name, AKey)) {
+        if (ParseKey(FLines[i], name, value) && EqualsNoCase(name, Key)) {
             return static_cast<std::ptrdiff_t>(i);
         }
     }
     return -1;
 }
 
-bool TIniFile::FindValue(std::string_view ASection, std::string_view AKey,
-                         std::string& AValue) const
+bool TIniFile::FindValue(std::string_view Section, std::string_view Key, std::string& Value) const
 {
-    const auto section = FindSection(ASection);
+    const auto section = FindSection(Section);
     if (section < 0) {
         return false;
     }
-    const auto line = FindKey(section, AKey);
+    const auto line = FindKey(section, Key);
     if (line < 0) {
         return false;
     }
     std::string_view name;
     std::string_view value;
     ParseKey(FLines[static_cast<std::size_t>(line)], name, value);
-    AValue.assign(value);
+    Value.assign(value);
     return true;
 }
 
-std::string TIniFile::ReadString(std::string_view ASection, std::string_view AKey,
-                                 const std::string& ADefault) const
+std::string TIniFile::ReadString(std::string_view Section, std::string_view Key,
+                                 const std::string& Default) const
 {
     std::string value;
-    return FindValue(ASection, AKey, value) ? value : ADefault;
+    return FindValue(Section, Key, value) ? value : Default;
 }
 
-bool TIniFile::TryStrToInt(std::string_view AText, std::int32_t& AValue)
+bool TIniFile::TryStrToInt(std::string_view Text, std::int32_t& Value)
 {
-    auto t = Trim(AText);
+    auto t = Trim(Text);
     bool negative = false;
     if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
         negative = t.front() == '-';
@@ -425,7 +424,7 @@ bool TIniFile::TryStrToInt(std::string_view AText, std::int32_t& AValue)
         if (magnitude > 0xFFFFFFFFu) {
             return false;
         }
-        AValue = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
+        Value = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
         return true;
     }
     const auto limit = negative ? std::uint64_t{0x80000000u} : std::uint64_t{0x7FFFFFFFu};
@@ -434,29 +433,29 @@ bool TIniFile::TryStrToInt(std::string_view AText, std::int32_t& AValue)
     }
     const auto signedValue =
         negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-    AValue = static_cast<std::int32_t>(signedValue);
+    Value = static_cast<std::int32_t>(signedValue);
     return true;
 }
 
-std::int32_t TIniFile::ReadInteger(std::string_view ASection, std::string_view AKey,
-                                   std::int32_t ADefault) const
+std::int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Key,
+                                   std::int32_t Default) const
 {
     std::string text;
     std::int32_t value = 0;
-    if (FindValue(ASection, AKey, text) && TryStrToInt(text, value)) {
+    if (FindValue(Section, Key, text) && TryStrToInt(text, value)) {
         return value;
     }
-    return ADefault;
+    return Default;
 }
 
-bool TIniFile::ReadBool(std::string_view ASection, std::string_view AKey, bool ADefault) const
+bool TIniFile::ReadBool(std::string_view Section, std::string_view Key, bool Default) const
 {
-    return ReadInteger(ASection, AKey, ADefault ? 1 : 0) != 0;
+    return ReadInteger(Section, Key, Default ? 1 : 0) != 0;
 }
 
-bool TIniFile::TryStrToFloat(std::string_view AText, double& AValue)
+bool TIniFile::TryStrToFloat(std::string_view Text, double& Value)
 {
-    std::string t{Trim(AText)};
+    std::string t{Trim(Text)};
     // A file written with a comma decimal separator reads the same.
     if (t.find('.') == std::string::npos) {
         const auto comma = t.find(',');
@@ -480,26 +479,25 @@ bool TIniFile::TryStrToFloat(std::string_view AText, double& AValue)
     if (ec != std::errc{} || end != v.data() + v.size() || !std::isfinite(value)) {
         return false;
     }
-    AValue = value;
+    Value = value;
     return true;
 }
 
-double TIniFile::ReadFloat(std::string_view ASection, std::string_view AKey, double ADefault) const
+double TIniFile::ReadFloat(std::string_view Section, std::string_view Key, double Default) const
 {
     std::string text;
     double value = 0;
-    if (FindValue(ASection, AKey, text) && TryStrToFloat(text, value)) {
+    if (FindValue(Section, Key, text) && TryStrToFloat(text, value)) {
         return value;
     }
-    return ADefault;
+    return Default;
 }
 
-void TIniFile::WriteString(std::string_view ASection, std::string_view AKey,
-                           std::string_view AValue)
+void TIniFile::WriteString(std::string_view Section, std::string_view Key, std::string_view Value)
 {
-    const auto section = OneLine(ASection);
-    const auto key = OneLine(AKey);
-    const auto line = key + "=" + OneLine(AValue);
+    const auto section = OneLine(Section);
+    const auto key = OneLine(Key);
+    const auto line = key + "=" + OneLine(Value);
     const auto sectionLine = FindSection(section);
     if (sectionLine < 0) {
         FLines.push_back("[" + section + "]");
@@ -512,7 +510,7 @@ void TIniFile::WriteString(std::string_view ASection, std::string_view AKey,
         std::string_view value;
         auto& existing = FLines[static_cast<std::size_t>(keyLine)];
         ParseKey(existing, name, value);
-        existing = std::string(name) + "=" + OneLine(AValue);
+        existing = std::string(name) + "=" + OneLine(Value);
         return;
     }
     // After the section's last non-blank line, so blank lines before the next section stay.
@@ -529,41 +527,41 @@ void TIniFile::WriteString(std::string_view ASection, std::string_view AKey,
     FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
 }
 
-void TIniFile::WriteInteger(std::string_view ASection, std::string_view AKey, std::int32_t AValue)
+void TIniFile::WriteInteger(std::string_view Section, std::string_view Key, std::int32_t Value)
 {
-    WriteString(ASection, AKey, std::to_string(AValue));
+    WriteString(Section, Key, std::to_string(Value));
 }
 
-void TIniFile::WriteBool(std::string_view ASection, std::string_view AKey, bool AValue)
+void TIniFile::WriteBool(std::string_view Section, std::string_view Key, bool Value)
 {
-    WriteString(ASection, AKey, AValue ? "1" : "0");
+    WriteString(Section, Key, Value ? "1" : "0");
 }
 
-std::string TIniFile::FloatToStr(double AValue)
+std::string TIniFile::FloatToStr(double Value)
 {
     char buffer[64];
     const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, AValue, std::chars_format::general, 15);
+        std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::general, 15);
     if (ec != std::errc{}) {
         return "0";
     }
     return std::string(buffer, end);
 }
 
-void TIniFile::WriteFloat(std::string_view ASection, std::string_view AKey, double AValue)
+void TIniFile::WriteFloat(std::string_view Section, std::string_view Key, double Value)
 {
-    WriteString(ASection, AKey, FloatToStr(AValue));
+    WriteString(Section, Key, FloatToStr(Value));
 }
 
-bool TIniFile::SectionExists(std::string_view ASection) const
+bool TIniFile::SectionExists(std::string_view Section) const
 {
-    return FindSection(ASection) >= 0;
+    return FindSection(Section) >= 0;
 }
 
-bool TIniFile::ValueExists(std::string_view ASection, std::string_view AKey) const
+bool TIniFile::ValueExists(std::string_view Section, std::string_view Key) const
 {
     std::string value;
-    return FindValue(ASection, AKey, value);
+    return FindValue(Section, Key, value);
 }
 
 std::string TIniFile::ToText() const
@@ -595,12 +593,12 @@ void TIniFile::UpdateFile() const
     SaveAs(FPath);
 }
 
-void TIniFile::SaveAs(const fs::path& APath) const
+void TIniFile::SaveAs(const fs::path& Path) const
 {
     // A linked file is replaced where it really lies, so the link stays a link; temporary
     // files that an earlier, interrupted write left behind go.
     std::string error;
-    if (!WriteFileAtomically(APath, ToBytes(), error)) {
-        throw TIniFileError(TIniFileFault::ifUnwritable, APath);
+    if (!WriteFileAtomically(Path, ToBytes(), error)) {
+        throw TIniFileError(TIniFileFault::ifUnwritable, Path);
     }
 }

@@ -19,7 +19,7 @@ enum class TIniFileFault : std::uint8_t {
 // A failure to read or write an INI file; what() is the English text naming the file.
 class TIniFileError : public std::runtime_error {
 public:
-    TIniFileError(TIniFileFault AFault, const std::filesystem::path& APath);
+    TIniFileError(TIniFileFault Fault, const std::filesystem::path& Path);
     // What went wrong.
     TIniFileFault Fault() const noexcept { return FFault; }
     // The file's path as given to the reader or writer.
@@ -42,44 +42,44 @@ enum class TIniLineEnd : std::uint8_t { leLf = 0, leCrLf = 1, leCr = 2 };
 // decimal separators in floats; writes them back in the encoding and line ends they had.
 class TIniFile {
 public:
-    // An empty file that UpdateFile will write to APath.
+    // An empty file that UpdateFile will write to Path.
     TIniFile() = default;
-    // Reads APath when it exists; throws TIniFileError when something that is not a regular
+    // Reads Path when it exists; throws TIniFileError when something that is not a regular
     // file stands there, or an existing file cannot be read or decoded, so that a later
     // UpdateFile never clobbers it unseen. Never opens anything but a regular file.
-    explicit TIniFile(std::filesystem::path APath);
+    explicit TIniFile(std::filesystem::path Path);
 
     // Builds the in-memory file from text (no file behind it); used by readers of raw input.
-    static TIniFile FromText(std::string_view AText);
+    static TIniFile FromText(std::string_view Text);
     // Builds the in-memory file from a settings file's bytes in any encoding the reader knows,
     // as the path constructor does; false when the bytes cannot be decoded.
-    static bool FromBytes(std::string_view ABytes, TIniFile& AIni);
+    static bool FromBytes(std::string_view Bytes, TIniFile& Ini);
 
-    // The value of the first matching key, trimmed; ADefault when the key is absent.
-    std::string ReadString(std::string_view ASection, std::string_view AKey,
-                           const std::string& ADefault) const;
-    // A decimal integer, or hexadecimal after "$" or "0x"; ADefault for anything else.
-    std::int32_t ReadInteger(std::string_view ASection, std::string_view AKey,
-                             std::int32_t ADefault) const;
+    // The value of the first matching key, trimmed; Default when the key is absent.
+    std::string ReadString(std::string_view Section, std::string_view Key,
+                           const std::string& Default) const;
+    // A decimal integer, or hexadecimal after "$" or "0x"; Default for anything else.
+    std::int32_t ReadInteger(std::string_view Section, std::string_view Key,
+                             std::int32_t Default) const;
     // An integer as ReadInteger; non-zero is true.
-    bool ReadBool(std::string_view ASection, std::string_view AKey, bool ADefault) const;
-    // A finite decimal number with "." or "," as separator; ADefault for anything else.
-    double ReadFloat(std::string_view ASection, std::string_view AKey, double ADefault) const;
+    bool ReadBool(std::string_view Section, std::string_view Key, bool Default) const;
+    // A finite decimal number with "." or "," as separator; Default for anything else.
+    double ReadFloat(std::string_view Section, std::string_view Key, double Default) const;
 
     // Updates the key in place, appends it to the end of its section, or appends a new
     // section at the end of the file. Line breaks in the value are dropped (one line each).
-    void WriteString(std::string_view ASection, std::string_view AKey, std::string_view AValue);
+    void WriteString(std::string_view Section, std::string_view Key, std::string_view Value);
     // Writes the decimal form, with a minus sign when negative.
-    void WriteInteger(std::string_view ASection, std::string_view AKey, std::int32_t AValue);
+    void WriteInteger(std::string_view Section, std::string_view Key, std::int32_t Value);
     // Writes "1" or "0".
-    void WriteBool(std::string_view ASection, std::string_view AKey, bool AValue);
+    void WriteBool(std::string_view Section, std::string_view Key, bool Value);
     // Writes the general form with up to 15 significant digits and "." (1.0 is "1").
-    void WriteFloat(std::string_view ASection, std::string_view AKey, double AValue);
+    void WriteFloat(std::string_view Section, std::string_view Key, double Value);
 
     // True when a section of that name exists.
-    bool SectionExists(std::string_view ASection) const;
+    bool SectionExists(std::string_view Section) const;
     // True when the key exists in the section.
-    bool ValueExists(std::string_view ASection, std::string_view AKey) const;
+    bool ValueExists(std::string_view Section, std::string_view Key) const;
 
     // The whole file as UTF-8 text, in its original line-end style, with its UTF-8
     // byte-order mark when it had one (UTF-16 files read as UTF-8 here).
@@ -91,8 +91,8 @@ public:
     // permissions kept); throws TIniFileError ("Unable to write to <path>") and leaves the old
     // file. Temporary files that an earlier, interrupted write left behind are removed.
     void UpdateFile() const;
-    // Writes the file to APath atomically, as UpdateFile does.
-    void SaveAs(const std::filesystem::path& APath) const;
+    // Writes the file to Path atomically, as UpdateFile does.
+    void SaveAs(const std::filesystem::path& Path) const;
 
     // The path given at construction.
     const std::filesystem::path& FileName() const noexcept { return FPath; }
@@ -104,20 +104,20 @@ public:
     TIniLineEnd LineEnd() const noexcept { return FLineEnd; }
 
     // Formats a float the way WriteFloat does (locale-independent).
-    static std::string FloatToStr(double AValue);
+    static std::string FloatToStr(double Value);
     // Parses an integer the way ReadInteger does; false when the text is not one.
-    static bool TryStrToInt(std::string_view AText, std::int32_t& AValue);
+    static bool TryStrToInt(std::string_view Text, std::int32_t& Value);
     // Parses a float the way ReadFloat does; false when the text is not one.
-    static bool TryStrToFloat(std::string_view AText, double& AValue);
+    static bool TryStrToFloat(std::string_view Text, double& Value);
 
 private:
-    void SetText(std::string_view AText);
+    void SetText(std::string_view Text);
     // Index of the section header line, or -1.
-    std::ptrdiff_t FindSection(std::string_view ASection) const;
-    // Index of the key line inside the section starting at ASectionLine, or -1.
-    std::ptrdiff_t FindKey(std::ptrdiff_t ASectionLine, std::string_view AKey) const;
+    std::ptrdiff_t FindSection(std::string_view Section) const;
+    // Index of the key line inside the section starting at SectionLine, or -1.
+    std::ptrdiff_t FindKey(std::ptrdiff_t SectionLine, std::string_view Key) const;
     // The trimmed value of the key; false when absent.
-    bool FindValue(std::string_view ASection, std::string_view AKey, std::string& AValue) const;
+    bool FindValue(std::string_view Section, std::string_view Key, std::string& Value) const;
 
     std::filesystem::path FPath;
     std::vector<std::string> FLines;

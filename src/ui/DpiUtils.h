@@ -7,7 +7,7 @@ class QWidget;
 // unchanged; scaling here as well would scale twice on high-density screens.
 
 // A design-unit amount in the logical pixels of the given window (or of the screen).
-constexpr int DP(int Value, const QWidget* /*AForm*/) noexcept
+constexpr int DP(int Value, const QWidget* /*Form*/) noexcept
 {
     return Value;
 }

@@ -65,45 +65,45 @@ constexpr const char* NO_PROGRAM_NAME = "halovane";
 // anyway; they abort their transfers at once).
 constexpr std::chrono::milliseconds STOP_WAIT{5000};
 
-QString Tr(const char* AKey, const char* ADefault)
+QString Tr(const char* Key, const char* Default)
 {
-    return QString::fromStdString(GetText(AKey, ADefault));
+    return QString::fromStdString(GetText(Key, Default));
 }
 
-QString Tr(const TTextRow& ARow)
+QString Tr(const TTextRow& Row)
 {
-    return Tr(ARow.Key, ARow.Chinese);
+    return Tr(Row.Key, Row.Chinese);
 }
 
-QString Utf8(const std::string& AText)
+QString Utf8(const std::string& Text)
 {
-    return QString::fromStdString(AText);
+    return QString::fromStdString(Text);
 }
 
-// Fills each "%s" of ATemplate, left to right, with the next argument; inserted text is never
+// Fills each "%s" of Template, left to right, with the next argument; inserted text is never
 // scanned again, so a "%s" inside an argument stays as it is.
-QString FillPlaceholders(const QString& ATemplate, std::initializer_list<QString> AArgs)
+QString FillPlaceholders(const QString& Template, std::initializer_list<QString> Args)
 {
     QString Result;
-    auto Next = AArgs.begin();
+    auto Next = Args.begin();
     qsizetype From = 0;
-    while (Next != AArgs.end()) {
-        const qsizetype At = ATemplate.indexOf(QStringLiteral("%s"), From);
+    while (Next != Args.end()) {
+        const qsizetype At = Template.indexOf(QStringLiteral("%s"), From);
         if (At < 0)
             break;
-        Result += ATemplate.mid(From, At - From) + *Next++;
+        Result += Template.mid(From, At - From) + *Next++;
         From = At + 2;
     }
-    return Result + ATemplate.mid(From);
+    return Result + Template.mid(From);
 }
 
 // An error of the update layer in the user's language; any other text as it is.
-QString UserError(const QString& AError)
+QString UserError(const QString& Error)
 {
-    const TUpdateErrorParts Parts = ClassifyUpdateError(AError.toStdString());
+    const TUpdateErrorParts Parts = ClassifyUpdateError(Error.toStdString());
     const auto Code = static_cast<std::size_t>(Parts.Code);
     if (Parts.Code == TUpdateError::ueOther || Code >= ERROR_ROWS.size())
-        return AError;
+        return Error;
     const QString Text = Tr(ERROR_ROWS[Code]);
     const auto Detail = [&Parts](std::size_t Index) {
         return Index < Parts.Details.size() ? Utf8(Parts.Details[Index]) : QString();
@@ -111,11 +111,11 @@ QString UserError(const QString& AError)
     return FillPlaceholders(Text, {Detail(0), Detail(1)});
 }
 
-TUpdateClientOptions WithIniOverride(TUpdateClientOptions AOptions, const std::string& AIniPath)
+TUpdateClientOptions WithIniOverride(TUpdateClientOptions Options, const std::string& IniPath)
 {
     // The settings object holds the bare file name; it lives in the settings folder.
-    ApplyUpdateConfig(AOptions, GetConfigPath(AIniPath));
-    return AOptions;
+    ApplyUpdateConfig(Options, GetConfigPath(IniPath));
+    return Options;
 }
 
 } // namespace
@@ -126,8 +126,8 @@ struct TUpdateWorkflow::TShared {
     std::mutex Lock;
     TUpdateWorkflow* Target = nullptr;
 
-    // Queues AStep to the UI thread; it runs there only while the workflow exists.
-    void Post(std::function<void(TUpdateWorkflow&)> AStep)
+    // Queues Step to the UI thread; it runs there only while the workflow exists.
+    void Post(std::function<void(TUpdateWorkflow&)> Step)
     {
         const std::lock_guard<std::mutex> Guard(Lock);
         if (Target == nullptr)
@@ -135,7 +135,7 @@ struct TUpdateWorkflow::TShared {
         TUpdateWorkflow* Self = Target;
         // Posted events addressed to an object are discarded when it is destroyed.
         QMetaObject::invokeMethod(
-            Self, [Self, Step = std::move(AStep)] { Step(*Self); }, Qt::QueuedConnection);
+            Self, [Self, Step = std::move(Step)] { Step(*Self); }, Qt::QueuedConnection);
     }
 
     void Detach()
@@ -164,12 +164,12 @@ TUpdateWorkflowPaths TUpdateWorkflowPaths::ForThisProgram()
     return Paths;
 }
 
-TUpdateWorkflow::TUpdateWorkflow(TAmbientConfig& AConfig, TUpdateClientOptions AOptions,
-                                 TUpdateWorkflowHooks AHooks, QObject* AParent,
-                                 TUpdateWorkflowPaths APaths)
-    : QObject(AParent), FConfig(AConfig),
-      FClient(WithIniOverride(std::move(AOptions), AConfig.FileName())), FHooks(std::move(AHooks)),
-      FPaths(std::move(APaths)), FShared(std::make_shared<TShared>())
+TUpdateWorkflow::TUpdateWorkflow(TAmbientConfig& Config, TUpdateClientOptions Options,
+                                 TUpdateWorkflowHooks Hooks, QObject* Parent,
+                                 TUpdateWorkflowPaths Paths)
+    : QObject(Parent), FConfig(Config),
+      FClient(WithIniOverride(std::move(Options), Config.FileName())), FHooks(std::move(Hooks)),
+      FPaths(std::move(Paths)), FShared(std::make_shared<TShared>())
 {
     FShared->Target = this;
     UpdateUpgradeUiState();
@@ -180,12 +180,12 @@ TUpdateWorkflow::~TUpdateWorkflow()
     StopWorkers(STOP_WAIT);
 }
 
-bool TUpdateWorkflow::StopWorkers(std::chrono::milliseconds ATimeout)
+bool TUpdateWorkflow::StopWorkers(std::chrono::milliseconds Timeout)
 {
     FShared->Detach();
     for (const auto& Flag : FCancelFlags)
         Flag->store(true);
-    return FWorkers.StopAndJoin(ATimeout);
+    return FWorkers.StopAndJoin(Timeout);
 }
 
 int TUpdateWorkflow::RunningWorkers() const noexcept
@@ -198,19 +198,19 @@ std::string TUpdateWorkflow::DeviceIdForService() const
     return FConfig.DeviceID.empty() ? std::string("-") : FConfig.DeviceID;
 }
 
-void TUpdateWorkflow::ShowTip(const QString& ATitle, const QString& AText) const
+void TUpdateWorkflow::ShowTip(const QString& Title, const QString& Text) const
 {
     if (FHooks.ShowTrayTip)
-        FHooks.ShowTrayTip(ATitle, AText);
+        FHooks.ShowTrayTip(Title, Text);
 }
 
-void TUpdateWorkflow::ShowMessage(const QString& ATitle, const QString& AText) const
+void TUpdateWorkflow::ShowMessage(const QString& Title, const QString& Text) const
 {
     if (FHooks.ShowMessage) {
-        FHooks.ShowMessage(ATitle, AText);
+        FHooks.ShowMessage(Title, Text);
         return;
     }
-    QMessageBox Box(QMessageBox::Information, ATitle, AText, QMessageBox::Ok,
+    QMessageBox Box(QMessageBox::Information, Title, Text, QMessageBox::Ok,
                     qobject_cast<QWidget*>(parent()));
     Box.setTextFormat(Qt::PlainText);
     Box.exec();
@@ -221,13 +221,13 @@ bool TUpdateWorkflow::ProgramFolderWritable() const
     return IsFolderWritable(FPaths.ProgramFolder);
 }
 
-void TUpdateWorkflow::SayUseThePackageManager(const TUpdateInfo& AInfo, bool AAsMessage) const
+void TUpdateWorkflow::SayUseThePackageManager(const TUpdateInfo& Info, bool AsMessage) const
 {
     const QString Text =
         FillPlaceholders(Tr("Msg.UpdateViaPackageManager",
                             "发现新版本 %s。本程序由系统安装，请通过系统的软件包管理器更新。"),
-                         {Utf8(AInfo.LatestVersion)});
-    if (AAsMessage)
+                         {Utf8(Info.LatestVersion)});
+    if (AsMessage)
         ShowMessage(Tr("Msg.UpdateTitle", "软件更新"), Text);
     else
         ShowTip(Tr("Msg.UpdateCheck", "升级检查"), Text);
@@ -265,7 +265,7 @@ void TUpdateWorkflow::actUpgradeExecute()
         // A copy: the dialog runs an event loop in which a check may replace the original.
         const TUpdateInfo Info = FPendingUpdateInfo;
         if (!ProgramFolderWritable())
-            SayUseThePackageManager(Info, /*AAsMessage=*/true);
+            SayUseThePackageManager(Info, /*AsMessage=*/true);
         else if (ConfirmUpdate(BuildUpdatePromptText(Info)))
             StartUpdateInstall(Info);
     } else {
@@ -273,111 +273,111 @@ void TUpdateWorkflow::actUpgradeExecute()
     }
 }
 
-void TUpdateWorkflow::RunUpdateCheck(bool AInteractive)
+void TUpdateWorkflow::RunUpdateCheck(bool Interactive)
 {
     if (FUpdateChecking)
         return;
     FUpdateChecking = true;
     const bool Started =
-        FWorkers.Start([Client = FClient, DeviceId = DeviceIdForService(), AInteractive,
-                        Shared = FShared](const std::atomic<bool>& AStop) {
+        FWorkers.Start([Client = FClient, DeviceId = DeviceIdForService(), Interactive,
+                        Shared = FShared](const std::atomic<bool>& Stop) {
             TUpdateInfo Info;
             std::string Error;
             bool Ok = false;
             try {
-                Ok = Client.CheckForUpdate(DeviceId, Info, Error, &AStop);
+                Ok = Client.CheckForUpdate(DeviceId, Info, Error, &Stop);
             } catch (const std::exception& e) {
                 Error = e.what();
             }
             // The result travels whole inside the queued step: the UI thread never sees a
             // half-written record.
             if (Ok) {
-                Shared->Post([AInteractive, Info](TUpdateWorkflow& Self) {
-                    Self.CheckSucceeded(AInteractive, Info);
+                Shared->Post([Interactive, Info](TUpdateWorkflow& Self) {
+                    Self.CheckSucceeded(Interactive, Info);
                 });
             } else {
-                Shared->Post([AInteractive, Error](TUpdateWorkflow& Self) {
-                    Self.CheckFailed(AInteractive, Utf8(Error));
+                Shared->Post([Interactive, Error](TUpdateWorkflow& Self) {
+                    Self.CheckFailed(Interactive, Utf8(Error));
                 });
             }
         });
     if (!Started)
-        CheckFailed(AInteractive, QStringLiteral("cannot start a thread"));
+        CheckFailed(Interactive, QStringLiteral("cannot start a thread"));
 }
 
-void TUpdateWorkflow::CheckSucceeded(bool AInteractive, const TUpdateInfo& AInfo)
+void TUpdateWorkflow::CheckSucceeded(bool Interactive, const TUpdateInfo& Info)
 {
     FUpdateChecking = false;
-    if (!AInfo.HasUpdate) {
+    if (!Info.HasUpdate) {
         FHasPendingUpdate = false;
         FPendingUpdateInfo = TUpdateInfo{};
         UpdateUpgradeUiState();
-        if (AInteractive)
+        if (Interactive)
             ShowTip(Tr("Msg.UpdateCheck", "升级检查"),
                     Tr("Msg.AlreadyLatest", "当前已是最新版本。"));
         return;
     }
     FHasPendingUpdate = true;
-    FPendingUpdateInfo = AInfo;
+    FPendingUpdateInfo = Info;
     UpdateUpgradeUiState();
     // Installed by the system: the new version is announced, never downloaded here.
     if (!ProgramFolderWritable()) {
-        if (AInteractive || AInfo.ForceSilent)
-            SayUseThePackageManager(AInfo, /*AAsMessage=*/false);
+        if (Interactive || Info.ForceSilent)
+            SayUseThePackageManager(Info, /*AsMessage=*/false);
         return;
     }
     // A version whose installation failed is offered, not forced again: no loop of downloads
     // and hand-overs at every start. The failure is told once.
     TInstallStatus Status;
-    const bool FailedBefore = LastInstallFailed(FPaths.UpdatesFolder, AInfo, &Status);
+    const bool FailedBefore = LastInstallFailed(FPaths.UpdatesFolder, Info, &Status);
     if (FailedBefore && !Status.Reported) {
         ShowTip(Tr("Msg.Upgrade", "升级"),
                 FillPlaceholders(
                     Tr("Msg.LastInstallFailed",
                        "上次安装版本 %s 失败，已停止自动安装。可以点击\"发现新版本\"重试。"),
-                    {Utf8(AInfo.LatestVersion)}));
+                    {Utf8(Info.LatestVersion)}));
         Status.Reported = true;
         std::string Ignored;
         Status.Write(FPaths.UpdatesFolder, Ignored);
     }
-    if (!AInteractive && AInfo.ForceSilent && FailedBefore) {
-        if (ConfirmUpdate(BuildUpdatePromptText(AInfo)))
-            StartUpdateInstall(AInfo);
-    } else if (!AInteractive && AInfo.ForceSilent) {
+    if (!Interactive && Info.ForceSilent && FailedBefore) {
+        if (ConfirmUpdate(BuildUpdatePromptText(Info)))
+            StartUpdateInstall(Info);
+    } else if (!Interactive && Info.ForceSilent) {
         ShowTip(Tr("Msg.Upgrade", "升级"),
                 Tr("Msg.ForceUpdateRunning", "检测到强制升级，正在后台更新..."));
-        StartUpdateInstall(AInfo);
-    } else if (AInteractive) {
+        StartUpdateInstall(Info);
+    } else if (Interactive) {
         ShowTip(Tr("Msg.UpdateCheck", "升级检查"),
                 Tr("Msg.NewVersionClick", "发现新版本，请点击\"发现新版本\"开始升级。"));
     }
 }
 
-void TUpdateWorkflow::CheckFailed(bool AInteractive, const QString& AError)
+void TUpdateWorkflow::CheckFailed(bool Interactive, const QString& Error)
 {
     FUpdateChecking = false;
-    if (AInteractive)
-        ShowTip(Tr("Msg.UpdateCheckFailed", "升级检查失败"), UserError(AError));
+    if (Interactive)
+        ShowTip(Tr("Msg.UpdateCheckFailed", "升级检查失败"), UserError(Error));
 }
 
-QString TUpdateWorkflow::BuildUpdatePromptText(const TUpdateInfo& AInfo)
+QString TUpdateWorkflow::BuildUpdatePromptText(const TUpdateInfo& Info)
 {
     static const QString LineBreak = QStringLiteral("\r\n");
     QString Text =
         FillPlaceholders(Tr("Msg.UpdatePrompt", "检测到新版本：%s（当前：%s）"),
-                         {Utf8(AInfo.LatestVersion), Utf8(TUpdateClient::GetCurrentVersion())});
-    const QString Notes = Utf8(AInfo.Notes);
+                         {Utf8(Info.LatestVersion), Utf8(TUpdateClient::GetCurrentVersion())});
+    const QString Notes = Utf8(Info.Notes);
     if (!Notes.trimmed().isEmpty())
         Text += LineBreak + LineBreak + Tr("Msg.UpdateNotes", "更新说明：") + LineBreak + Notes;
     Text += LineBreak + LineBreak + Tr("Msg.UpdateConfirm", "是否现在更新？");
     return Text;
 }
 
-QMessageBox::StandardButton TUpdateWorkflow::ShowUpdateConfirmDialogCn(QWidget* AParent,
-                                                                       const QString& APrompt)
+QMessageBox::StandardButton TUpdateWorkflow::ShowUpdateConfirmDialogCn(QWidget* Parent,
+                                                                       const QString& Prompt)
 {
-    QMessageBox Box(QMessageBox::Question, Tr("Msg.UpdateTitle", "软件更新"), APrompt,
-                    QMessageBox::Yes | QMessageBox::No, AParent);
+    QMessageBox Box(QMessageBox::Question, Tr("Msg.UpdateTitle", "软件更新"), Prompt,
+                    QMessageBox::Yes | QMessageBox::No, Parent);
     Box.setTextFormat(Qt::PlainText); // the notes come from the network
     Box.button(QMessageBox::Yes)->setText(Tr("Msg.UpdateNow", "立即更新"));
     Box.button(QMessageBox::No)->setText(Tr("Msg.Later", "稍后再说"));
@@ -385,21 +385,21 @@ QMessageBox::StandardButton TUpdateWorkflow::ShowUpdateConfirmDialogCn(QWidget* 
     return static_cast<QMessageBox::StandardButton>(Box.exec());
 }
 
-bool TUpdateWorkflow::ConfirmUpdate(const QString& APrompt)
+bool TUpdateWorkflow::ConfirmUpdate(const QString& Prompt)
 {
     if (FHooks.Confirm)
-        return FHooks.Confirm(APrompt);
-    return ShowUpdateConfirmDialogCn(qobject_cast<QWidget*>(parent()), APrompt) == QMessageBox::Yes;
+        return FHooks.Confirm(Prompt);
+    return ShowUpdateConfirmDialogCn(qobject_cast<QWidget*>(parent()), Prompt) == QMessageBox::Yes;
 }
 
-void TUpdateWorkflow::StartUpdateInstall(const TUpdateInfo& AInfo)
+void TUpdateWorkflow::StartUpdateInstall(const TUpdateInfo& Info)
 {
     if (!ProgramFolderWritable()) {
-        SayUseThePackageManager(AInfo, /*AAsMessage=*/true);
+        SayUseThePackageManager(Info, /*AsMessage=*/true);
         return;
     }
     auto Job = std::make_shared<TInstallJob>();
-    Job->Plan.Info = AInfo;
+    Job->Plan.Info = Info;
     Job->Plan.DeviceId = DeviceIdForService();
     Job->Plan.CurrentVersion = TUpdateClient::GetCurrentVersion();
     Job->Plan.UpdatesFolder = FPaths.UpdatesFolder;
@@ -409,7 +409,7 @@ void TUpdateWorkflow::StartUpdateInstall(const TUpdateInfo& AInfo)
     FCancelFlags.push_back(Job->Cancel);
 
     // A bare program shows the progress dialog; an installer runs without a window.
-    if (IsExePackageType(AInfo.PackageType) && FHooks.CreateProgressView) {
+    if (IsExePackageType(Info.PackageType) && FHooks.CreateProgressView) {
         std::unique_ptr<IUpdateProgressView> View =
             FHooks.CreateProgressView([Cancel = Job->Cancel] { Cancel->store(true); });
         if (View) {
@@ -419,47 +419,45 @@ void TUpdateWorkflow::StartUpdateInstall(const TUpdateInfo& AInfo)
         }
     }
 
-    const bool Started =
-        FWorkers.Start([Client = FClient, Job, Shared = FShared](const std::atomic<bool>& AStop) {
-            const auto OnView = [&](std::function<void(IUpdateProgressView&)> AStep) {
-                Shared->Post([Job, Step = std::move(AStep)](TUpdateWorkflow&) {
-                    if (Job->View != nullptr)
-                        Step(*Job->View);
-                });
-            };
-            TPackageInstallEvents Events;
-            Events.OnStage = [&](TPackageInstallStage AStage) {
-                if (AStage == TPackageInstallStage::pisVerifying)
-                    OnView([](IUpdateProgressView& V) { V.SetStage(Tr(STAGE_VERIFYING)); });
-            };
-            Events.OnProgress = [&](std::int64_t AReceived, std::int64_t ATotal) {
-                OnView([AReceived, ATotal](IUpdateProgressView& V) {
-                    V.SetProgress(AReceived, ATotal);
-                });
-                return true;
-            };
-            TPackageInstallOutcome Outcome =
-                RunPackageInstall(Client, Job->Plan, Events, *Job->Cancel, AStop);
-            Shared->Post([Job, Lock = Outcome.Lock, Result = static_cast<int>(Outcome.Result),
-                          Error = Utf8(Outcome.Error)](TUpdateWorkflow& Self) {
-                Job->Lock = Lock;
-                Self.InstallEnded(Job, Result, Error);
+    const bool Started = FWorkers.Start([Client = FClient, Job,
+                                         Shared = FShared](const std::atomic<bool>& Stop) {
+        const auto OnView = [&](std::function<void(IUpdateProgressView&)> Step) {
+            Shared->Post([Job, Step = std::move(Step)](TUpdateWorkflow&) {
+                if (Job->View != nullptr)
+                    Step(*Job->View);
             });
+        };
+        TPackageInstallEvents Events;
+        Events.OnStage = [&](TPackageInstallStage Stage) {
+            if (Stage == TPackageInstallStage::pisVerifying)
+                OnView([](IUpdateProgressView& V) { V.SetStage(Tr(STAGE_VERIFYING)); });
+        };
+        Events.OnProgress = [&](std::int64_t Received, std::int64_t Total) {
+            OnView([Received, Total](IUpdateProgressView& V) { V.SetProgress(Received, Total); });
+            return true;
+        };
+        TPackageInstallOutcome Outcome =
+            RunPackageInstall(Client, Job->Plan, Events, *Job->Cancel, Stop);
+        Shared->Post([Job, Lock = Outcome.Lock, Result = static_cast<int>(Outcome.Result),
+                      Error = Utf8(Outcome.Error)](TUpdateWorkflow& Self) {
+            Job->Lock = Lock;
+            Self.InstallEnded(Job, Result, Error);
         });
+    });
     if (!Started)
         InstallEnded(Job, static_cast<int>(TPackageInstallOutcome::TResult::pirDownloadFailed),
                      QStringLiteral("cannot start a thread"));
 }
 
-void TUpdateWorkflow::InstallEnded(const std::shared_ptr<TInstallJob>& AJob, int AResult,
-                                   const QString& AError)
+void TUpdateWorkflow::InstallEnded(const std::shared_ptr<TInstallJob>& Job, int Code,
+                                   const QString& Error)
 {
     using TResult = TPackageInstallOutcome::TResult;
-    const auto Result = static_cast<TResult>(AResult);
-    IUpdateProgressView* View = AJob->View;
+    const auto Result = static_cast<TResult>(Code);
+    IUpdateProgressView* View = Job->View;
     if (Result == TResult::pirHandedOver) {
         // The program ends; the package stays held until then.
-        FHeldPackages.push_back(AJob->Lock);
+        FHeldPackages.push_back(Job->Lock);
         if (View != nullptr)
             View->SetFinished(Tr(STATUS_FINISHED));
         if (FHooks.Finish)
@@ -468,7 +466,7 @@ void TUpdateWorkflow::InstallEnded(const std::shared_ptr<TInstallJob>& AJob, int
     }
     if (Result == TResult::pirCancelled) {
         if (View != nullptr)
-            View->SetStatus(UserError(AError), true);
+            View->SetStatus(UserError(Error), true);
         return;
     }
     // A bare program's dialog shows the failure; an installer's failure is a tray tip.
@@ -484,7 +482,7 @@ void TUpdateWorkflow::InstallEnded(const std::shared_ptr<TInstallJob>& AJob, int
             ? TFailureText{STATUS_LAUNCH_FAILED, "Msg.LaunchUpdaterFailed", "启动升级器失败"}
             : TFailureText{STATUS_DOWNLOAD_FAILED, "Msg.DownloadFailed", "更新下载失败"};
     if (View != nullptr)
-        View->SetStatus(Tr(Text.Prefix) + UserError(AError), true);
+        View->SetStatus(Tr(Text.Prefix) + UserError(Error), true);
     else
-        ShowTip(Tr(Text.TitleKey, Text.Title), UserError(AError));
+        ShowTip(Tr(Text.TitleKey, Text.Title), UserError(Error));
 }

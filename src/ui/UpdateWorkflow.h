@@ -24,13 +24,13 @@ class QWidget;
 // thread.
 struct TUpdateWorkflowHooks {
     // A 3000 ms balloon from the tray icon, or the message-box fallback (ShowTrayTip).
-    std::function<void(const QString& ATitle, const QString& AText)> ShowTrayTip;
+    std::function<void(const QString& Title, const QString& Text)> ShowTrayTip;
     // Asks whether to install now; true for Yes. Empty = ShowUpdateConfirmDialogCn.
-    std::function<bool(const QString& APrompt)> Confirm;
+    std::function<bool(const QString& Prompt)> Confirm;
     // Makes and shows the progress dialog of a bare-program installation. Empty = no dialog.
     TUpdateProgressViewFactory CreateProgressView;
     // An information message with an OK button. Empty = a QMessageBox.
-    std::function<void(const QString& ATitle, const QString& AText)> ShowMessage;
+    std::function<void(const QString& Title, const QString& Text)> ShowMessage;
     // The last step after the updater started: stop the frame timer and end the program at
     // once with exit code 0, without the window's close query.
     std::function<void()> Finish;
@@ -58,11 +58,11 @@ class TUpdateWorkflow : public QObject {
     Q_OBJECT
 
 public:
-    // AConfig gives the device id (read on the UI thread) and, through its file name, the
-    // [Update] ServiceUrl that overrides AOptions' service address.
-    TUpdateWorkflow(TAmbientConfig& AConfig, TUpdateClientOptions AOptions,
-                    TUpdateWorkflowHooks AHooks, QObject* AParent = nullptr,
-                    TUpdateWorkflowPaths APaths = TUpdateWorkflowPaths::ForThisProgram());
+    // Config gives the device id (read on the UI thread) and, through its file name, the
+    // [Update] ServiceUrl that overrides Options' service address.
+    TUpdateWorkflow(TAmbientConfig& Config, TUpdateClientOptions Options,
+                    TUpdateWorkflowHooks Hooks, QObject* Parent = nullptr,
+                    TUpdateWorkflowPaths Paths = TUpdateWorkflowPaths::ForThisProgram());
     // Cancels the running workers and waits for them (bounded: every transfer aborts at once).
     ~TUpdateWorkflow() override;
     TUpdateWorkflow(const TUpdateWorkflow&) = delete;
@@ -75,23 +75,23 @@ public:
     void UpdateUpgradeUiState();
     // A click on the version label, the upgrade action or its tray item.
     void actUpgradeExecute();
-    // Starts a check on a worker unless one runs; AInteractive shows its outcome.
-    void RunUpdateCheck(bool AInteractive);
+    // Starts a check on a worker unless one runs; Interactive shows its outcome.
+    void RunUpdateCheck(bool Interactive);
     // Asks the user with ShowUpdateConfirmDialogCn (or the Confirm hook); true for Yes.
-    bool ConfirmUpdate(const QString& APrompt);
-    // Downloads, verifies and hands AInfo's package to the updater on a worker: a bare
+    bool ConfirmUpdate(const QString& Prompt);
+    // Downloads, verifies and hands Info's package to the updater on a worker: a bare
     // program ("exe", any case) with the progress dialog, an installer without a window. In a
     // program folder this user cannot write, only says to use the package manager.
-    void StartUpdateInstall(const TUpdateInfo& AInfo);
+    void StartUpdateInstall(const TUpdateInfo& Info);
     // Cancels every running check and installation and joins their workers; true when they
-    // ended within ATimeout.
-    bool StopWorkers(std::chrono::milliseconds ATimeout);
+    // ended within Timeout.
+    bool StopWorkers(std::chrono::milliseconds Timeout);
 
     // The confirmation text: new and current version, the notes when any, the question.
-    static QString BuildUpdatePromptText(const TUpdateInfo& AInfo);
+    static QString BuildUpdatePromptText(const TUpdateInfo& Info);
     // The modal Yes/No question with the translated title and button captions.
-    static QMessageBox::StandardButton ShowUpdateConfirmDialogCn(QWidget* AParent,
-                                                                 const QString& APrompt);
+    static QMessageBox::StandardButton ShowUpdateConfirmDialogCn(QWidget* Parent,
+                                                                 const QString& Prompt);
 
     // A check is running.
     bool IsChecking() const noexcept { return FUpdateChecking; }
@@ -110,20 +110,20 @@ public:
 
 signals:
     // The version label and the upgrade action (and its tray item) show these texts now.
-    void UpgradeUiStateChanged(const QString& AVersionLabel, const QString& AActionCaption);
+    void UpgradeUiStateChanged(const QString& VersionLabel, const QString& ActionCaption);
 
 private:
     struct TShared;
     struct TInstallJob;
 
     std::string DeviceIdForService() const;
-    void ShowTip(const QString& ATitle, const QString& AText) const;
-    void ShowMessage(const QString& ATitle, const QString& AText) const;
+    void ShowTip(const QString& Title, const QString& Text) const;
+    void ShowMessage(const QString& Title, const QString& Text) const;
     bool ProgramFolderWritable() const;
-    void SayUseThePackageManager(const TUpdateInfo& AInfo, bool AAsMessage) const;
-    void CheckSucceeded(bool AInteractive, const TUpdateInfo& AInfo);
-    void CheckFailed(bool AInteractive, const QString& AError);
-    void InstallEnded(const std::shared_ptr<TInstallJob>& AJob, int AResult, const QString& AError);
+    void SayUseThePackageManager(const TUpdateInfo& Info, bool AsMessage) const;
+    void CheckSucceeded(bool Interactive, const TUpdateInfo& Info);
+    void CheckFailed(bool Interactive, const QString& Error);
+    void InstallEnded(const std::shared_ptr<TInstallJob>& Job, int Code, const QString& Error);
 
     TAmbientConfig& FConfig;
     TUpdateClient FClient;

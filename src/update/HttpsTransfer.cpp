@@ -24,16 +24,16 @@ struct TTransferState {
     bool StoppedByReceiver = false;
 };
 
-bool CancelRequested(const TTransferState& AState)
+bool CancelRequested(const TTransferState& State)
 {
-    return AState.Transfer->Cancel != nullptr &&
-           AState.Transfer->Cancel->load(std::memory_order_relaxed);
+    return State.Transfer->Cancel != nullptr &&
+           State.Transfer->Cancel->load(std::memory_order_relaxed);
 }
 
-size_t OnWrite(char* AData, size_t ASize, size_t ACount, void* AUser)
+size_t OnWrite(char* Data, size_t Size, size_t Count, void* User)
 {
-    auto& state = *static_cast<TTransferState*>(AUser);
-    const size_t bytes = ASize * ACount;
+    auto& state = *static_cast<TTransferState*>(User);
+    const size_t bytes = Size * Count;
     state.LastActivity = TClock::now();
     if (CancelRequested(state)) {
         state.Cancelled = true;
@@ -44,7 +44,7 @@ size_t OnWrite(char* AData, size_t ASize, size_t ACount, void* AUser)
         curl_easy_getinfo(state.Curl, CURLINFO_RESPONSE_CODE, &status);
         curl_off_t total = -1;
         curl_easy_getinfo(state.Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-        if (!state.Transfer->OnData(AData, bytes, status, static_cast<std::int64_t>(total))) {
+        if (!state.Transfer->OnData(Data, bytes, status, static_cast<std::int64_t>(total))) {
             state.StoppedByReceiver = true;
             return 0;
         }
@@ -52,9 +52,9 @@ size_t OnWrite(char* AData, size_t ASize, size_t ACount, void* AUser)
     return bytes;
 }
 
-int OnTransferInfo(void* AUser, curl_off_t, curl_off_t ADownNow, curl_off_t, curl_off_t AUpNow)
+int OnTransferInfo(void* User, curl_off_t, curl_off_t DownNow, curl_off_t, curl_off_t UpNow)
 {
-    auto& state = *static_cast<TTransferState*>(AUser);
+    auto& state = *static_cast<TTransferState*>(User);
     if (CancelRequested(state)) {
         state.Cancelled = true;
         return 1;
@@ -63,9 +63,9 @@ int OnTransferInfo(void* AUser, curl_off_t, curl_off_t ADownNow, curl_off_t, cur
     curl_off_t connected = 0;
     curl_easy_getinfo(state.Curl, CURLINFO_APPCONNECT_TIME_T, &connected);
     // Until the TLS connection stands, the connect time-out is the one that counts.
-    if (connected == 0 || ADownNow != state.LastDown || AUpNow != state.LastUp) {
-        state.LastDown = ADownNow;
-        state.LastUp = AUpNow;
+    if (connected == 0 || DownNow != state.LastDown || UpNow != state.LastUp) {
+        state.LastDown = DownNow;
+        state.LastUp = UpNow;
         state.LastActivity = now;
         return 0;
     }
@@ -86,7 +86,7 @@ void GlobalInitOnce()
 
 } // namespace
 
-THttpsOutcome RunHttpsTransfer(const THttpsTransfer& ATransfer)
+THttpsOutcome RunHttpsTransfer(const THttpsTransfer& Transfer)
 {
     GlobalInitOnce();
     THttpsOutcome outcome;
@@ -98,12 +98,12 @@ THttpsOutcome RunHttpsTransfer(const THttpsTransfer& ATransfer)
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, &curl_slist_free_all);
 
     TTransferState state;
-    state.Transfer = &ATransfer;
+    state.Transfer = &Transfer;
     state.Curl = curl.get();
     char errorText[CURL_ERROR_SIZE] = {};
 
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, ATransfer.Url.c_str());
+    curl_easy_setopt(h, CURLOPT_URL, Transfer.Url.c_str());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
@@ -113,18 +113,18 @@ THttpsOutcome RunHttpsTransfer(const THttpsTransfer& ATransfer)
     // Certificate and host name checks stay on, whatever the caller asks.
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!ATransfer.CaBundlePath.empty()) {
-        curl_easy_setopt(h, CURLOPT_CAINFO, ATransfer.CaBundlePath.c_str());
+    if (!Transfer.CaBundlePath.empty()) {
+        curl_easy_setopt(h, CURLOPT_CAINFO, Transfer.CaBundlePath.c_str());
     }
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ATransfer.Timeouts.ConnectMs));
-    if (ATransfer.Timeouts.TotalMs > 0) {
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(ATransfer.Timeouts.TotalMs));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Transfer.Timeouts.ConnectMs));
+    if (Transfer.Timeouts.TotalMs > 0) {
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(Transfer.Timeouts.TotalMs));
     }
-    if (ATransfer.Timeouts.LowSpeedBytesPerSec > 0 && ATransfer.Timeouts.LowSpeedSeconds > 0) {
+    if (Transfer.Timeouts.LowSpeedBytesPerSec > 0 && Transfer.Timeouts.LowSpeedSeconds > 0) {
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT,
-                         static_cast<long>(ATransfer.Timeouts.LowSpeedBytesPerSec));
+                         static_cast<long>(Transfer.Timeouts.LowSpeedBytesPerSec));
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
-                         static_cast<long>(ATransfer.Timeouts.LowSpeedSeconds));
+                         static_cast<long>(Transfer.Timeouts.LowSpeedSeconds));
     }
     const std::string agent = std::string("Halovane/") + HALOVANE_VERSION_VALUE;
     curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
@@ -133,13 +133,13 @@ THttpsOutcome RunHttpsTransfer(const THttpsTransfer& ATransfer)
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnTransferInfo);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    if (ATransfer.PostJsonBody != nullptr) {
+    if (Transfer.PostJsonBody != nullptr) {
         headers.reset(curl_slist_append(headers.release(), "Content-Type: application/json"));
         headers.reset(curl_slist_append(headers.release(), "Expect:"));
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, ATransfer.PostJsonBody->data());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, Transfer.PostJsonBody->data());
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(ATransfer.PostJsonBody->size()));
+                         static_cast<curl_off_t>(Transfer.PostJsonBody->size()));
     }
 
     state.LastActivity = TClock::now();
@@ -153,7 +153,7 @@ THttpsOutcome RunHttpsTransfer(const THttpsTransfer& ATransfer)
         outcome.Error = DOWNLOAD_CANCELLED_TEXT;
     } else if (state.TimedOut) {
         outcome.Error =
-            "Read timed out (no data for " + std::to_string(ATransfer.Timeouts.ResponseMs) + " ms)";
+            "Read timed out (no data for " + std::to_string(Transfer.Timeouts.ResponseMs) + " ms)";
     } else if (state.StoppedByReceiver) {
         outcome.Error = "transfer stopped";
     } else {

@@ -17,8 +17,7 @@ struct THttpsTransfer {
     const std::string* PostJsonBody = nullptr;
     // Each received block, with the final status code and the announced length (-1 when
     // unknown); returning false stops the transfer.
-    std::function<bool(const char* AData, std::size_t ASize, long AStatus, std::int64_t ATotal)>
-        OnData;
+    std::function<bool(const char* Data, std::size_t Size, long Status, std::int64_t Total)> OnData;
     // Raised by another thread to abort the transfer.
     const std::atomic<bool>* Cancel = nullptr;
 };
@@ -33,10 +32,10 @@ struct THttpsOutcome {
 };
 
 // Runs the transfer on the calling thread and returns when it has ended.
-THttpsOutcome RunHttpsTransfer(const THttpsTransfer& ATransfer);
+THttpsOutcome RunHttpsTransfer(const THttpsTransfer& Transfer);
 
 // The status code is a success (2xx).
-inline bool IsHttpSuccess(long AStatus)
+inline bool IsHttpSuccess(long Status)
 {
-    return AStatus >= 200 && AStatus <= 299;
+    return Status >= 200 && Status <= 299;
 }

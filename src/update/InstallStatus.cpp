@@ -10,27 +10,27 @@ namespace {
 
 constexpr const char* STATUS_FILE_NAME = "install-status";
 
-std::string OneLine(std::string AText)
+std::string OneLine(std::string Text)
 {
-    for (char& c : AText) {
+    for (char& c : Text) {
         if (c == '\n' || c == '\r') {
             c = ' ';
         }
     }
-    return AText;
+    return Text;
 }
 
 } // namespace
 
-std::string TInstallStatus::PathIn(const std::string& AUpdatesFolder)
+std::string TInstallStatus::PathIn(const std::string& UpdatesFolder)
 {
-    return (std::filesystem::path(AUpdatesFolder) / STATUS_FILE_NAME).string();
+    return (std::filesystem::path(UpdatesFolder) / STATUS_FILE_NAME).string();
 }
 
-bool TInstallStatus::Read(const std::string& AUpdatesFolder, TInstallStatus& AStatus)
+bool TInstallStatus::Read(const std::string& UpdatesFolder, TInstallStatus& Status)
 {
-    AStatus = TInstallStatus{};
-    std::ifstream in(PathIn(AUpdatesFolder));
+    Status = TInstallStatus{};
+    std::ifstream in(PathIn(UpdatesFolder));
     if (!in) {
         return false;
     }
@@ -42,30 +42,30 @@ bool TInstallStatus::Read(const std::string& AUpdatesFolder, TInstallStatus& ASt
         const std::string key = line.substr(0, eq);
         const std::string value = line.substr(eq + 1);
         if (key == "package") {
-            AStatus.Package = value;
+            Status.Package = value;
         } else if (key == "state") {
-            AStatus.State = value == "failed" ? TState::isFailed : TState::isHandedOver;
+            Status.State = value == "failed" ? TState::isFailed : TState::isHandedOver;
         } else if (key == "message") {
-            AStatus.Message = value;
+            Status.Message = value;
         } else if (key == "reported") {
-            AStatus.Reported = value == "1";
+            Status.Reported = value == "1";
         }
     }
-    return !AStatus.Package.empty();
+    return !Status.Package.empty();
 }
 
-bool TInstallStatus::Write(const std::string& AUpdatesFolder, std::string& AError) const
+bool TInstallStatus::Write(const std::string& UpdatesFolder, std::string& Error) const
 {
     const std::string text = "package=" + OneLine(Package) + "\n" +
                              "state=" + (State == TState::isFailed ? "failed" : "handed-over") +
                              "\n" + "message=" + OneLine(Message) + "\n" +
                              "reported=" + (Reported ? "1" : "0") + "\n";
     // Whole or not at all, and on the disk before a hand-over ends the program.
-    return WriteFileAtomically(PathIn(AUpdatesFolder), text, AError);
+    return WriteFileAtomically(PathIn(UpdatesFolder), text, Error);
 }
 
-void TInstallStatus::Clear(const std::string& AUpdatesFolder)
+void TInstallStatus::Clear(const std::string& UpdatesFolder)
 {
     std::error_code ec;
-    std::filesystem::remove(PathIn(AUpdatesFolder), ec);
+    std::filesystem::remove(PathIn(UpdatesFolder), ec);
 }

@@ -14,12 +14,12 @@ struct TInstallStatus {
     std::string Message;   // why it failed, one line
     bool Reported = false; // the user has been told of the failure
 
-    // The status file inside AUpdatesFolder.
-    static std::string PathIn(const std::string& AUpdatesFolder);
-    // Reads the status kept in AUpdatesFolder; false when there is none (or it is unreadable).
-    static bool Read(const std::string& AUpdatesFolder, TInstallStatus& AStatus);
-    // Replaces the status kept in AUpdatesFolder (whole or not at all); false with AError.
-    bool Write(const std::string& AUpdatesFolder, std::string& AError) const;
-    // Removes the status kept in AUpdatesFolder.
-    static void Clear(const std::string& AUpdatesFolder);
+    // The status file inside UpdatesFolder.
+    static std::string PathIn(const std::string& UpdatesFolder);
+    // Reads the status kept in UpdatesFolder; false when there is none (or it is unreadable).
+    static bool Read(const std::string& UpdatesFolder, TInstallStatus& Status);
+    // Replaces the status kept in UpdatesFolder (whole or not at all); false with Error.
+    bool Write(const std::string& UpdatesFolder, std::string& Error) const;
+    // Removes the status kept in UpdatesFolder.
+    static void Clear(const std::string& UpdatesFolder);
 };

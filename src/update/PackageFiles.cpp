@@ -15,12 +15,12 @@
 #include "base/AsciiCase.h"
 #include "update/UpdateTexts.h"
 
-bool IsSafeFileNamePart(const std::string& AText)
+bool IsSafeFileNamePart(const std::string& Text)
 {
-    if (AText.empty() || AText.size() > 64 || AText.find("..") != std::string::npos) {
+    if (Text.empty() || Text.size() > 64 || Text.find("..") != std::string::npos) {
         return false;
     }
-    for (const char c : AText) {
+    for (const char c : Text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr) {
             return false;
@@ -29,14 +29,14 @@ bool IsSafeFileNamePart(const std::string& AText)
     return true;
 }
 
-std::string UpdatesFolderFrom(const char* AXdgCacheHome, const char* AHome)
+std::string UpdatesFolderFrom(const char* XdgCacheHome, const char* Home)
 {
     std::filesystem::path base;
     // XDG: a relative value is invalid and must be ignored.
-    if (AXdgCacheHome != nullptr && AXdgCacheHome[0] == '/') {
-        base = AXdgCacheHome;
-    } else if (AHome != nullptr && AHome[0] != '\0') {
-        base = std::filesystem::path(AHome) / ".cache";
+    if (XdgCacheHome != nullptr && XdgCacheHome[0] == '/') {
+        base = XdgCacheHome;
+    } else if (Home != nullptr && Home[0] != '\0') {
+        base = std::filesystem::path(Home) / ".cache";
     } else {
         return {};
     }
@@ -48,38 +48,38 @@ std::string UpdatesFolder()
     return UpdatesFolderFrom(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
 }
 
-bool IsExePackageType(const std::string& APackageType)
+bool IsExePackageType(const std::string& PackageType)
 {
-    return EqualsNoCase(APackageType, "exe");
+    return EqualsNoCase(PackageType, "exe");
 }
 
-bool BuildPackagePath(const std::string& AUpdatesDir, const TUpdateInfo& AInfo, std::string& APath,
-                      std::string& AError)
+bool BuildPackagePath(const std::string& UpdatesDir, const TUpdateInfo& Info, std::string& Path,
+                      std::string& Error)
 {
-    APath.clear();
-    AError.clear();
-    if (!IsSafeFileNamePart(AInfo.LatestVersion)) {
-        AError = BAD_VERSION_TEXT;
+    Path.clear();
+    Error.clear();
+    if (!IsSafeFileNamePart(Info.LatestVersion)) {
+        Error = BAD_VERSION_TEXT;
         return false;
     }
-    if (AUpdatesDir.empty()) {
-        AError = "no folder for update packages";
+    if (UpdatesDir.empty()) {
+        Error = "no folder for update packages";
         return false;
     }
-    const std::string name = IsExePackageType(AInfo.PackageType)
-                                 ? "Halovane-" + AInfo.LatestVersion + ".new.exe"
-                                 : "Prismatek-Setup-" + AInfo.LatestVersion + ".exe";
-    APath = (std::filesystem::path(AUpdatesDir) / name).string();
+    const std::string name = IsExePackageType(Info.PackageType)
+                                 ? "Halovane-" + Info.LatestVersion + ".new.exe"
+                                 : "Prismatek-Setup-" + Info.LatestVersion + ".exe";
+    Path = (std::filesystem::path(UpdatesDir) / name).string();
     return true;
 }
 
-bool IsFolderWritable(const std::string& AFolder)
+bool IsFolderWritable(const std::string& Folder)
 {
-    if (AFolder.empty() || ::access(AFolder.c_str(), W_OK | X_OK) != 0) {
+    if (Folder.empty() || ::access(Folder.c_str(), W_OK | X_OK) != 0) {
         return false;
     }
     // access(2) does not see read-only mounts of every kind nor what root may not do: try it.
-    std::string probe = (std::filesystem::path(AFolder) / ".halovane-write-probe-XXXXXX").string();
+    std::string probe = (std::filesystem::path(Folder) / ".halovane-write-probe-XXXXXX").string();
     if (!TFileHandle(::mkostemp(probe.data(), O_CLOEXEC)).IsOpen()) {
         return false;
     }
@@ -87,21 +87,21 @@ bool IsFolderWritable(const std::string& AFolder)
     return true;
 }
 
-bool TPackageLock::TryAcquire(const std::string& APackagePath, std::string& AError)
+bool TPackageLock::TryAcquire(const std::string& PackagePath, std::string& Error)
 {
-    AError.clear();
+    Error.clear();
     FFile.Close();
-    const std::filesystem::path lockPath = APackagePath + ".lock";
+    const std::filesystem::path lockPath = PackagePath + ".lock";
     std::error_code ec;
     std::filesystem::create_directories(lockPath.parent_path(), ec);
     TFileHandle file(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!file.IsOpen()) {
-        AError = "cannot open " + lockPath.string() + ": " + std::strerror(errno);
+        Error = "cannot open " + lockPath.string() + ": " + std::strerror(errno);
         return false;
     }
     if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        AError = err == EWOULDBLOCK ? ANOTHER_UPDATE_TEXT : std::string(std::strerror(err));
+        Error = err == EWOULDBLOCK ? ANOTHER_UPDATE_TEXT : std::string(std::strerror(err));
         return false;
     }
     FFile = std::move(file);

@@ -16,40 +16,40 @@ constexpr TReportTexts EXE_TEXTS{"开始下载 EXE", "准备替换 EXE"};
 constexpr TReportTexts INSTALLER_TEXTS{"开始下载更新包", "准备启动安装器"};
 constexpr const char* UPDATER_STARTED_TEXT = "升级器已启动";
 
-void RemovePackage(const std::string& APath)
+void RemovePackage(const std::string& Path)
 {
     std::error_code ec;
-    std::filesystem::remove(APath, ec);
+    std::filesystem::remove(Path, ec);
 }
 
 } // namespace
 
-TPackageInstallOutcome RunPackageInstall(const TUpdateClient& AClient,
-                                         const TPackageInstallPlan& APlan,
-                                         const TPackageInstallEvents& AEvents,
-                                         const std::atomic<bool>& ACancel,
-                                         const std::atomic<bool>& AStop)
+TPackageInstallOutcome RunPackageInstall(const TUpdateClient& Client,
+                                         const TPackageInstallPlan& Plan,
+                                         const TPackageInstallEvents& Events,
+                                         const std::atomic<bool>& Cancel,
+                                         const std::atomic<bool>& Stop)
 {
     using TResult = TPackageInstallOutcome::TResult;
-    const TUpdateInfo& info = APlan.Info;
+    const TUpdateInfo& info = Plan.Info;
     const bool exeKind = IsExePackageType(info.PackageType);
     const TReportTexts& texts = exeKind ? EXE_TEXTS : INSTALLER_TEXTS;
-    const auto report = [&](const char* AStage, const char* AStatus, const std::string& AText) {
-        if (!AStop.load()) {
-            AClient.ReportStage(APlan.DeviceId, APlan.CurrentVersion, info.LatestVersion, AStage,
-                                AStatus, AText, &AStop);
+    const auto report = [&](const char* Stage, const char* Status, const std::string& Text) {
+        if (!Stop.load()) {
+            Client.ReportStage(Plan.DeviceId, Plan.CurrentVersion, info.LatestVersion, Stage,
+                               Status, Text, &Stop);
         }
     };
     TPackageInstallOutcome outcome;
-    const auto fail = [&](TResult AResult, const char* AStage, const std::string& AError) {
-        report(AStage, "fail", AError);
-        outcome.Result = AResult;
-        outcome.Error = AError;
+    const auto fail = [&](TResult Result, const char* Stage, const std::string& Error) {
+        report(Stage, "fail", Error);
+        outcome.Result = Result;
+        outcome.Error = Error;
         return outcome;
     };
-    const auto stage = [&](TPackageInstallStage AStage) {
-        if (AEvents.OnStage) {
-            AEvents.OnStage(AStage);
+    const auto stage = [&](TPackageInstallStage Stage) {
+        if (Events.OnStage) {
+            Events.OnStage(Stage);
         }
     };
 
@@ -57,7 +57,7 @@ TPackageInstallOutcome RunPackageInstall(const TUpdateClient& AClient,
     std::string file;
     std::string error;
     auto lock = std::make_shared<TPackageLock>();
-    if (!BuildPackagePath(APlan.UpdatesFolder, info, file, error) ||
+    if (!BuildPackagePath(Plan.UpdatesFolder, info, file, error) ||
         !lock->TryAcquire(file, error)) {
         return fail(TResult::pirDownloadFailed, "download", error);
     }
@@ -73,11 +73,11 @@ TPackageInstallOutcome RunPackageInstall(const TUpdateClient& AClient,
     report("download_start", "ok", texts.DownloadStart);
     stage(TPackageInstallStage::pisDownloading);
     const bool downloaded =
-        exeKind ? AClient.DownloadFileWithProgress(info.DownloadUrl, file, AEvents.OnProgress,
-                                                   error, &ACancel, info.SizeBytes)
-                : AClient.DownloadFile(info.DownloadUrl, file, error, info.SizeBytes, &ACancel);
+        exeKind ? Client.DownloadFileWithProgress(info.DownloadUrl, file, Events.OnProgress, error,
+                                                  &Cancel, info.SizeBytes)
+                : Client.DownloadFile(info.DownloadUrl, file, error, info.SizeBytes, &Cancel);
     if (!downloaded) {
-        if (ACancel.load()) {
+        if (Cancel.load()) {
             return fail(TResult::pirCancelled, "download", DOWNLOAD_CANCELLED_TEXT);
         }
         return fail(TResult::pirDownloadFailed, "download", error);
@@ -89,12 +89,12 @@ TPackageInstallOutcome RunPackageInstall(const TUpdateClient& AClient,
         RemovePackage(file);
         return fail(TResult::pirVerifyFailed, "verify", error);
     }
-    if (ACancel.load()) {
+    if (Cancel.load()) {
         RemovePackage(file);
         return fail(TResult::pirCancelled, "verify", UPDATE_CANCELLED_TEXT);
     }
     report("install_start", "ok", texts.InstallStart);
-    if (ACancel.load()) {
+    if (Cancel.load()) {
         RemovePackage(file);
         return fail(TResult::pirCancelled, "install_start", UPDATE_CANCELLED_TEXT);
     }
@@ -106,17 +106,17 @@ TPackageInstallOutcome RunPackageInstall(const TUpdateClient& AClient,
     }
     TInstallStatus status;
     status.Package = std::filesystem::path(file).filename().string();
-    if (!status.Write(APlan.UpdatesFolder, error)) {
+    if (!status.Write(Plan.UpdatesFolder, error)) {
         return fail(TResult::pirLaunchFailed, "install_start", error);
     }
     const bool launched =
-        exeKind ? AClient.LaunchExeUpdater(file, APlan.ProgramFolder, APlan.MainExeName, error)
-                : AClient.LaunchUpdater(file, APlan.ProgramFolder, APlan.MainExeName, error);
+        exeKind ? Client.LaunchExeUpdater(file, Plan.ProgramFolder, Plan.MainExeName, error)
+                : Client.LaunchUpdater(file, Plan.ProgramFolder, Plan.MainExeName, error);
     if (!launched) {
         status.State = TInstallStatus::TState::isFailed;
         status.Message = error;
         std::string ignored;
-        status.Write(APlan.UpdatesFolder, ignored);
+        status.Write(Plan.UpdatesFolder, ignored);
         return fail(TResult::pirLaunchFailed, "install_start", error);
     }
     report("install_start", "ok", UPDATER_STARTED_TEXT);
@@ -125,19 +125,19 @@ TPackageInstallOutcome RunPackageInstall(const TUpdateClient& AClient,
     return outcome;
 }
 
-bool LastInstallFailed(const std::string& AUpdatesFolder, const TUpdateInfo& AInfo,
-                       TInstallStatus* AStatus)
+bool LastInstallFailed(const std::string& UpdatesFolder, const TUpdateInfo& Info,
+                       TInstallStatus* Status)
 {
     TInstallStatus status;
     std::string file;
     std::string error;
-    if (!TInstallStatus::Read(AUpdatesFolder, status) ||
-        !BuildPackagePath(AUpdatesFolder, AInfo, file, error) ||
+    if (!TInstallStatus::Read(UpdatesFolder, status) ||
+        !BuildPackagePath(UpdatesFolder, Info, file, error) ||
         std::filesystem::path(file).filename().string() != status.Package) {
         return false;
     }
-    if (AStatus != nullptr) {
-        *AStatus = status;
+    if (Status != nullptr) {
+        *Status = status;
     }
     return true;
 }

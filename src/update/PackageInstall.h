@@ -48,17 +48,17 @@ struct TPackageInstallEvents {
 // The whole installation of one package, for both kinds alike: download (stopped as soon as it
 // passes the announced size), verification of size and SHA-256, the package made executable
 // for its owner, the install status written for the next start, and the hand-over to the
-// updater; each step reported to the service. Blocks; ACancel (the user's cancel, also raised
-// when the program ends) aborts the download and stops before the hand-over; AStop (the program
+// updater; each step reported to the service. Blocks; Cancel (the user's cancel, also raised
+// when the program ends) aborts the download and stops before the hand-over; Stop (the program
 // ends) also cuts the reports short.
-TPackageInstallOutcome RunPackageInstall(const TUpdateClient& AClient,
-                                         const TPackageInstallPlan& APlan,
-                                         const TPackageInstallEvents& AEvents,
-                                         const std::atomic<bool>& ACancel,
-                                         const std::atomic<bool>& AStop);
+TPackageInstallOutcome RunPackageInstall(const TUpdateClient& Client,
+                                         const TPackageInstallPlan& Plan,
+                                         const TPackageInstallEvents& Events,
+                                         const std::atomic<bool>& Cancel,
+                                         const std::atomic<bool>& Stop);
 
-// True when AInfo's version was handed over before and did not end up installed (the install
+// True when Info's version was handed over before and did not end up installed (the install
 // status beside the packages names its package), so it must not be installed again unasked.
-// AStatus receives that status.
-bool LastInstallFailed(const std::string& AUpdatesFolder, const TUpdateInfo& AInfo,
-                       TInstallStatus* AStatus = nullptr);
+// Status receives that status.
+bool LastInstallFailed(const std::string& UpdatesFolder, const TUpdateInfo& Info,
+                       TInstallStatus* Status = nullptr);

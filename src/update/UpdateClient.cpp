@@ -31,53 +31,53 @@ constexpr const char* UPDATE_CHECK_PATH = "/api/client/update-check";
 constexpr const char* UPDATE_REPORT_PATH = "/api/client/update-report";
 constexpr std::size_t MAX_RESPONSE_BYTES = 1024 * 1024;
 
-std::string HttpStatusText(long AStatus)
+std::string HttpStatusText(long Status)
 {
-    return "HTTP " + std::to_string(AStatus);
+    return "HTTP " + std::to_string(Status);
 }
 
 } // namespace
 
-TUpdateClient::TUpdateClient(TUpdateClientOptions AOptions) : FOptions(std::move(AOptions)) {}
+TUpdateClient::TUpdateClient(TUpdateClientOptions Options) : FOptions(std::move(Options)) {}
 
 std::string TUpdateClient::GetCurrentVersion()
 {
     return HALOVANE_VERSION_VALUE;
 }
 
-bool TUpdateClient::ServiceUrlFor(const char* APath, std::string& AUrl, std::string& AError) const
+bool TUpdateClient::ServiceUrlFor(const char* Path, std::string& Url, std::string& Error) const
 {
     std::string base = FOptions.ServiceUrl;
     if (base.empty()) {
-        AError = NO_SERVICE_ADDRESS_TEXT;
+        Error = NO_SERVICE_ADDRESS_TEXT;
         return false;
     }
     if (ToLowerAscii(base.substr(0, 8)) != "https://") {
-        AError = NOT_HTTPS_TEXT;
+        Error = NOT_HTTPS_TEXT;
         return false;
     }
     while (!base.empty() && base.back() == '/') {
         base.pop_back();
     }
-    AUrl = base + APath;
+    Url = base + Path;
     return true;
 }
 
-bool TUpdateClient::CheckForUpdate(const std::string& ADeviceID, TUpdateInfo& AInfo,
-                                   std::string& AError, const std::atomic<bool>* ACancel) const
+bool TUpdateClient::CheckForUpdate(const std::string& DeviceID, TUpdateInfo& Info,
+                                   std::string& Error, const std::atomic<bool>* Cancel) const
 {
-    AInfo = TUpdateInfo{};
-    AError.clear();
+    Info = TUpdateInfo{};
+    Error.clear();
     std::string url;
-    if (!ServiceUrlFor(UPDATE_CHECK_PATH, url, AError)) {
+    if (!ServiceUrlFor(UPDATE_CHECK_PATH, url, Error)) {
         return false;
     }
     std::string body;
     try {
-        body = BuildCheckRequestBody(ADeviceID, GetCurrentVersion(), UpdateTimestampText(),
+        body = BuildCheckRequestBody(DeviceID, GetCurrentVersion(), UpdateTimestampText(),
                                      FOptions.SignKey);
     } catch (const std::exception& e) {
-        AError = e.what();
+        Error = e.what();
         return false;
     }
     std::string response;
@@ -86,39 +86,39 @@ bool TUpdateClient::CheckForUpdate(const std::string& ADeviceID, TUpdateInfo& AI
     transfer.CaBundlePath = FOptions.CaBundlePath;
     transfer.Timeouts = FOptions.CheckTimeouts;
     transfer.PostJsonBody = &body;
-    transfer.Cancel = ACancel;
-    transfer.OnData = [&response](const char* AData, std::size_t ASize, long, std::int64_t) {
-        if (response.size() + ASize > MAX_RESPONSE_BYTES) {
+    transfer.Cancel = Cancel;
+    transfer.OnData = [&response](const char* Data, std::size_t Size, long, std::int64_t) {
+        if (response.size() + Size > MAX_RESPONSE_BYTES) {
             return false;
         }
-        response.append(AData, ASize);
+        response.append(Data, Size);
         return true;
     };
     const THttpsOutcome outcome = RunHttpsTransfer(transfer);
     if (!outcome.Completed) {
-        AError = outcome.StoppedByReceiver ? RESPONSE_TOO_LARGE_TEXT : outcome.Error;
+        Error = outcome.StoppedByReceiver ? RESPONSE_TOO_LARGE_TEXT : outcome.Error;
         return false;
     }
     if (!IsHttpSuccess(outcome.Status)) {
         // An error page is no answer; keep the service's own message when it sent one.
-        AError = HttpStatusText(outcome.Status);
+        Error = HttpStatusText(outcome.Status);
         const auto root = nlohmann::json::parse(response, nullptr, /*allow_exceptions=*/false);
         if (root.is_object()) {
             const auto message = root.find("message");
             if (message != root.end() && message->is_string() &&
                 !message->get<std::string>().empty()) {
-                AError += ": " + message->get<std::string>();
+                Error += ": " + message->get<std::string>();
             }
         }
         return false;
     }
-    return ParseUpdateCheckResponse(response, AInfo, AError);
+    return ParseUpdateCheckResponse(response, Info, Error);
 }
 
-bool TUpdateClient::ReportStage(const std::string& ADeviceID, const std::string& ACurrentVersion,
-                                const std::string& ATargetVersion, const std::string& AStage,
-                                const std::string& AStatus, const std::string& AMessage,
-                                const std::atomic<bool>* ACancel) const
+bool TUpdateClient::ReportStage(const std::string& DeviceID, const std::string& CurrentVersion,
+                                const std::string& TargetVersion, const std::string& Stage,
+                                const std::string& Status, const std::string& Message,
+                                const std::atomic<bool>* Cancel) const
 {
     std::string url;
     std::string error;
@@ -127,8 +127,8 @@ bool TUpdateClient::ReportStage(const std::string& ADeviceID, const std::string&
     }
     std::string body;
     try {
-        body = BuildReportRequestBody(ADeviceID, ACurrentVersion, ATargetVersion, AStage, AStatus,
-                                      AMessage, UpdateTimestampText(), FOptions.SignKey);
+        body = BuildReportRequestBody(DeviceID, CurrentVersion, TargetVersion, Stage, Status,
+                                      Message, UpdateTimestampText(), FOptions.SignKey);
     } catch (const std::exception&) {
         return false;
     }
@@ -137,46 +137,45 @@ bool TUpdateClient::ReportStage(const std::string& ADeviceID, const std::string&
     transfer.CaBundlePath = FOptions.CaBundlePath;
     transfer.Timeouts = FOptions.ReportTimeouts;
     transfer.PostJsonBody = &body;
-    transfer.Cancel = ACancel;
+    transfer.Cancel = Cancel;
     transfer.OnData = [](const char*, std::size_t, long, std::int64_t) { return true; };
     const THttpsOutcome outcome = RunHttpsTransfer(transfer);
     return outcome.Completed && IsHttpSuccess(outcome.Status);
 }
 
-bool TUpdateClient::DownloadFile(const std::string& AUrl, const std::string& ATargetFile,
-                                 std::string& AError, std::int64_t AMaxBytes,
-                                 const std::atomic<bool>* ACancel) const
+bool TUpdateClient::DownloadFile(const std::string& Url, const std::string& TargetFile,
+                                 std::string& Error, std::int64_t MaxBytes,
+                                 const std::atomic<bool>* Cancel) const
 {
-    return Download(AUrl, ATargetFile, FOptions.DownloadTimeouts, {}, ACancel, AMaxBytes, AError);
+    return Download(Url, TargetFile, FOptions.DownloadTimeouts, {}, Cancel, MaxBytes, Error);
 }
 
-bool TUpdateClient::DownloadFileWithProgress(const std::string& AUrl,
-                                             const std::string& ATargetFile,
-                                             const TDownloadProgressProc& AOnProgress,
-                                             std::string& AError, const std::atomic<bool>* ACancel,
-                                             std::int64_t AMaxBytes) const
+bool TUpdateClient::DownloadFileWithProgress(const std::string& Url, const std::string& TargetFile,
+                                             const TDownloadProgressProc& OnProgress,
+                                             std::string& Error, const std::atomic<bool>* Cancel,
+                                             std::int64_t MaxBytes) const
 {
-    return Download(AUrl, ATargetFile, FOptions.ProgressDownloadTimeouts, AOnProgress, ACancel,
-                    AMaxBytes, AError);
+    return Download(Url, TargetFile, FOptions.ProgressDownloadTimeouts, OnProgress, Cancel,
+                    MaxBytes, Error);
 }
 
-bool TUpdateClient::Download(const std::string& AUrl, const std::string& ATargetFile,
-                             const TUpdateTimeouts& ATimeouts,
-                             const TDownloadProgressProc& AOnProgress,
-                             const std::atomic<bool>* ACancel, std::int64_t AMaxBytes,
-                             std::string& AError) const
+bool TUpdateClient::Download(const std::string& Url, const std::string& TargetFile,
+                             const TUpdateTimeouts& Timeouts,
+                             const TDownloadProgressProc& OnProgress,
+                             const std::atomic<bool>* Cancel, std::int64_t MaxBytes,
+                             std::string& Error) const
 {
-    AError.clear();
-    const fs::path target(ATargetFile);
+    Error.clear();
+    const fs::path target(TargetFile);
     if (target.empty() || !target.has_filename()) {
-        AError = "invalid target file: " + ATargetFile;
+        Error = "invalid target file: " + TargetFile;
         return false;
     }
     std::error_code ec;
     if (target.has_parent_path()) {
         fs::create_directories(target.parent_path(), ec);
         if (ec) {
-            AError = "cannot create " + target.parent_path().string() + ": " + ec.message();
+            Error = "cannot create " + target.parent_path().string() + ": " + ec.message();
             return false;
         }
     }
@@ -186,7 +185,7 @@ bool TUpdateClient::Download(const std::string& AUrl, const std::string& ATarget
     // (MakeOwnerExecutable); a link in its place is replaced, never followed.
     TAtomicFile temp(target, 0600, TLinkPolicy::lpReplaceLink);
     if (!temp.IsOpen()) {
-        AError = temp.Error();
+        Error = temp.Error();
         return false;
     }
 
@@ -196,27 +195,27 @@ bool TUpdateClient::Download(const std::string& AUrl, const std::string& ATarget
     bool cancelled = false;
     bool tooLarge = false;
     THttpsTransfer transfer;
-    transfer.Url = AUrl;
+    transfer.Url = Url;
     transfer.CaBundlePath = FOptions.CaBundlePath;
-    transfer.Timeouts = ATimeouts;
-    transfer.Cancel = ACancel;
-    transfer.OnData = [&](const char* AData, std::size_t ASize, long AStatus, std::int64_t ATotal) {
-        if (!IsHttpSuccess(AStatus)) {
-            badStatus = AStatus; // an error page is never written as a package
+    transfer.Timeouts = Timeouts;
+    transfer.Cancel = Cancel;
+    transfer.OnData = [&](const char* Data, std::size_t Size, long Status, std::int64_t Total) {
+        if (!IsHttpSuccess(Status)) {
+            badStatus = Status; // an error page is never written as a package
             return false;
         }
         // Past the announced size (or announced larger): stop before writing the excess.
-        if (AMaxBytes > 0 &&
-            (ATotal > AMaxBytes || received + static_cast<std::int64_t>(ASize) > AMaxBytes)) {
+        if (MaxBytes > 0 &&
+            (Total > MaxBytes || received + static_cast<std::int64_t>(Size) > MaxBytes)) {
             tooLarge = true;
             return false;
         }
-        if (!temp.Write(std::string_view(AData, ASize))) {
+        if (!temp.Write(std::string_view(Data, Size))) {
             writeFailed = true;
             return false;
         }
-        received += static_cast<std::int64_t>(ASize);
-        if (AOnProgress && !AOnProgress(received, ATotal)) {
+        received += static_cast<std::int64_t>(Size);
+        if (OnProgress && !OnProgress(received, Total)) {
             cancelled = true;
             return false;
         }
@@ -224,77 +223,77 @@ bool TUpdateClient::Download(const std::string& AUrl, const std::string& ATarget
     };
     const THttpsOutcome outcome = RunHttpsTransfer(transfer);
     if (cancelled || outcome.Cancelled) {
-        AError = DOWNLOAD_CANCELLED_TEXT;
+        Error = DOWNLOAD_CANCELLED_TEXT;
         return false;
     }
     if (tooLarge) {
-        AError = DOWNLOAD_TOO_LARGE_TEXT;
+        Error = DOWNLOAD_TOO_LARGE_TEXT;
         return false;
     }
     if (badStatus != 0 || (outcome.Completed && !IsHttpSuccess(outcome.Status))) {
-        AError = HttpStatusText(badStatus != 0 ? badStatus : outcome.Status);
+        Error = HttpStatusText(badStatus != 0 ? badStatus : outcome.Status);
         return false;
     }
     if (writeFailed) {
-        AError = temp.Error();
+        Error = temp.Error();
         return false;
     }
     if (!outcome.Completed) {
-        AError = outcome.Error;
+        Error = outcome.Error;
         return false;
     }
     if (!temp.Commit()) {
-        AError = temp.Error();
+        Error = temp.Error();
         return false;
     }
     return true;
 }
 
-bool TUpdateClient::VerifyPackage(const std::string& AFilePath, const std::string& AExpectedSha256,
-                                  std::int64_t AExpectedSize, std::string& AError)
+bool TUpdateClient::VerifyPackage(const std::string& FilePath, const std::string& ExpectedSha256,
+                                  std::int64_t ExpectedSize, std::string& Error)
 {
-    AError.clear();
+    Error.clear();
     std::error_code ec;
-    if (!fs::is_regular_file(AFilePath, ec)) {
-        AError = PACKAGE_MISSING_TEXT;
+    if (!fs::is_regular_file(FilePath, ec)) {
+        Error = PACKAGE_MISSING_TEXT;
         return false;
     }
     // A package whose size or digest the service did not give is never trusted.
-    if (AExpectedSize <= 0) {
-        AError = PACKAGE_NO_SIZE_TEXT;
+    if (ExpectedSize <= 0) {
+        Error = PACKAGE_NO_SIZE_TEXT;
         return false;
     }
-    if (AExpectedSha256.empty()) {
-        AError = PACKAGE_NO_SHA256_TEXT;
+    if (ExpectedSha256.empty()) {
+        Error = PACKAGE_NO_SHA256_TEXT;
         return false;
     }
     {
-        const std::uintmax_t actual = fs::file_size(AFilePath, ec);
-        if (ec || actual != static_cast<std::uintmax_t>(AExpectedSize)) {
-            AError = std::string(SIZE_MISMATCH_TEXT) + std::to_string(AExpectedSize) +
-                     SIZE_MISMATCH_ACTUAL +
-                     std::to_string(ec ? -1LL : static_cast<long long>(actual));
+        const std::uintmax_t actual = fs::file_size(FilePath, ec);
+        if (ec || actual != static_cast<std::uintmax_t>(ExpectedSize)) {
+            Error = std::string(SIZE_MISMATCH_TEXT) + std::to_string(ExpectedSize) +
+                    SIZE_MISMATCH_ACTUAL +
+                    std::to_string(ec ? -1LL : static_cast<long long>(actual));
             return false;
         }
     }
     {
         std::string actual;
-        if (!Sha256OfFile(AFilePath, actual, AError)) {
+        if (!Sha256OfFile(FilePath, actual, Error)) {
             return false;
         }
-        if (actual != ToLowerAscii(AExpectedSha256)) {
-            AError = DIGEST_MISMATCH_TEXT;
+        if (actual != ToLowerAscii(ExpectedSha256)) {
+            Error = DIGEST_MISMATCH_TEXT;
             return false;
         }
     }
     return true;
 }
 
-bool TUpdateClient::MakeOwnerExecutable(const std::string& AFilePath, std::string& AError)
+bool TUpdateClient::MakeOwnerExecutable(const std::string& FilePath, std::string& Error)
 {
-    AError.clear();
-    if (::chmod(AFilePath.c_str(), 0700) != 0) {
-        AError = "cannot make " + AFilePath + " executable: " + std::strerror(errno);
+    Error.clear();
+    if (::chmod(FilePath.c_str(), 0700) != 0) {
+        Error = "cannot make " + FilePath + " executable: " + std::strerror(errno);
         return false;
     }
     return true;
@@ -308,9 +307,9 @@ std::string TUpdateClient::UpdaterPath() const
     return FindUpdater(RunningProgramFolder().string());
 }
 
-std::string FindUpdater(const std::string& AProgramFolder)
+std::string FindUpdater(const std::string& ProgramFolder)
 {
-    const fs::path folder(AProgramFolder);
+    const fs::path folder(ProgramFolder);
     const fs::path beside = folder / UPDATER_FILE_NAME;
     const fs::path installed = folder.parent_path() / "libexec" / "halovane" / UPDATER_FILE_NAME;
     std::error_code ec;
@@ -320,38 +319,38 @@ std::string FindUpdater(const std::string& AProgramFolder)
     return beside.string();
 }
 
-bool TUpdateClient::LaunchUpdater(const std::string& AInstallerPath, const std::string& AAppDir,
-                                  const std::string& AMainExe, std::string& AError) const
+bool TUpdateClient::LaunchUpdater(const std::string& InstallerPath, const std::string& AppDir,
+                                  const std::string& MainExe, std::string& Error) const
 {
-    return Launch("--installer=", AInstallerPath, AAppDir, AMainExe, AError);
+    return Launch("--installer=", InstallerPath, AppDir, MainExe, Error);
 }
 
-bool TUpdateClient::LaunchExeUpdater(const std::string& ANewExePath, const std::string& AAppDir,
-                                     const std::string& AMainExe, std::string& AError) const
+bool TUpdateClient::LaunchExeUpdater(const std::string& NewExePath, const std::string& AppDir,
+                                     const std::string& MainExe, std::string& Error) const
 {
-    return Launch("--new-exe=", ANewExePath, AAppDir, AMainExe, AError);
+    return Launch("--new-exe=", NewExePath, AppDir, MainExe, Error);
 }
 
-bool TUpdateClient::Launch(const char* AFirstOption, const std::string& APackagePath,
-                           const std::string& AAppDir, const std::string& AMainExe,
-                           std::string& AError) const
+bool TUpdateClient::Launch(const char* FirstOption, const std::string& PackagePath,
+                           const std::string& AppDir, const std::string& MainExe,
+                           std::string& Error) const
 {
-    AError.clear();
+    Error.clear();
     const std::string updater = UpdaterPath();
     std::error_code ec;
     if (!fs::is_regular_file(updater, ec)) {
-        AError = std::string(UPDATER_MISSING_TEXT) + UPDATER_FILE_NAME;
+        Error = std::string(UPDATER_MISSING_TEXT) + UPDATER_FILE_NAME;
         return false;
     }
     // No shell in between: each value is one argument, so no quoting is needed.
     // Handed over to the system at once: the updater outlives us and leaves no zombie.
     TChildOptions updaterRun;
-    updaterRun.Argv = {updater, std::string(AFirstOption) + APackagePath, "--app-dir=" + AAppDir,
-                       "--main-exe=" + AMainExe};
+    updaterRun.Argv = {updater, std::string(FirstOption) + PackagePath, "--app-dir=" + AppDir,
+                       "--main-exe=" + MainExe};
     updaterRun.NewSession = true;
     std::string spawnError;
     if (!StartDetachedProgram(updaterRun, spawnError)) {
-        AError = UPDATER_FAILED_TEXT;
+        Error = UPDATER_FAILED_TEXT;
         return false;
     }
     return true;

@@ -9,14 +9,14 @@
 
 namespace {
 
-std::string ReadUpdateKey(const std::string& AIniPath, const char* AKey)
+std::string ReadUpdateKey(const std::string& IniPath, const char* Key)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(AIniPath, ec)) {
+    if (!std::filesystem::is_regular_file(IniPath, ec)) {
         return {};
     }
     try {
-        return TIniFile(AIniPath).ReadString("Update", AKey, "");
+        return TIniFile(IniPath).ReadString("Update", Key, "");
     } catch (const std::exception&) {
         return {}; // unreadable: keep the built-in value
     }
@@ -24,24 +24,24 @@ std::string ReadUpdateKey(const std::string& AIniPath, const char* AKey)
 
 } // namespace
 
-std::string ReadUpdateServiceUrl(const std::string& AIniPath)
+std::string ReadUpdateServiceUrl(const std::string& IniPath)
 {
-    return ReadUpdateKey(AIniPath, "ServiceUrl");
+    return ReadUpdateKey(IniPath, "ServiceUrl");
 }
 
-std::string ReadUpdateCaBundle(const std::string& AIniPath)
+std::string ReadUpdateCaBundle(const std::string& IniPath)
 {
-    return ReadUpdateKey(AIniPath, "CaBundle");
+    return ReadUpdateKey(IniPath, "CaBundle");
 }
 
-void ApplyUpdateConfig(TUpdateClientOptions& AOptions, const std::string& AIniPath)
+void ApplyUpdateConfig(TUpdateClientOptions& Options, const std::string& IniPath)
 {
-    std::string url = ReadUpdateServiceUrl(AIniPath);
+    std::string url = ReadUpdateServiceUrl(IniPath);
     if (!url.empty()) {
-        AOptions.ServiceUrl = std::move(url);
+        Options.ServiceUrl = std::move(url);
     }
-    std::string bundle = ReadUpdateCaBundle(AIniPath);
+    std::string bundle = ReadUpdateCaBundle(IniPath);
     if (!bundle.empty()) {
-        AOptions.CaBundlePath = std::move(bundle);
+        Options.CaBundlePath = std::move(bundle);
     }
 }

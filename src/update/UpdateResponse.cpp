@@ -18,10 +18,10 @@ using json = nlohmann::json;
 using ordered_json = nlohmann::ordered_json;
 
 // A member's value as text: strings as they stand, other scalars in their JSON form.
-std::string MemberText(const json& AObj, const char* AName)
+std::string MemberText(const json& Obj, const char* Name)
 {
-    const auto it = AObj.find(AName);
-    if (it == AObj.end() || it->is_null()) {
+    const auto it = Obj.find(Name);
+    if (it == Obj.end() || it->is_null()) {
         return {};
     }
     if (it->is_string()) {
@@ -30,13 +30,13 @@ std::string MemberText(const json& AObj, const char* AName)
     return it->dump();
 }
 
-std::int64_t MemberInt64(const json& AObj, const char* AName)
+std::int64_t MemberInt64(const json& Obj, const char* Name)
 {
-    const auto it = AObj.find(AName);
-    if (it == AObj.end() || it->is_null()) {
+    const auto it = Obj.find(Name);
+    if (it == Obj.end() || it->is_null()) {
         return 0;
     }
-    const std::string what = std::string("\"") + AName + "\" is not a 64-bit integer";
+    const std::string what = std::string("\"") + Name + "\" is not a 64-bit integer";
     if (it->is_number_integer() && !it->is_number_unsigned()) {
         return it->get<std::int64_t>();
     }
@@ -67,61 +67,61 @@ std::int64_t MemberInt64(const json& AObj, const char* AName)
 
 } // namespace
 
-bool ReadJsonBool(const json& AObj, const std::string& AName, bool ADefault)
+bool ReadJsonBool(const json& Obj, const std::string& Name, bool Default)
 {
-    if (!AObj.is_object()) {
-        return ADefault;
+    if (!Obj.is_object()) {
+        return Default;
     }
-    const auto it = AObj.find(AName);
-    if (it == AObj.end()) {
-        return ADefault;
+    const auto it = Obj.find(Name);
+    if (it == Obj.end()) {
+        return Default;
     }
     const std::string text = it->is_string() ? it->get<std::string>() : it->dump();
     return ToLowerAscii(text) == "true" || text == "1";
 }
 
-std::string BuildCheckRequestBody(const std::string& ADeviceID, const std::string& ACurrentVersion,
-                                  const std::string& ATimestamp, const std::string& AKey)
+std::string BuildCheckRequestBody(const std::string& DeviceID, const std::string& CurrentVersion,
+                                  const std::string& Timestamp, const std::string& Key)
 {
     ordered_json body = ordered_json::object();
-    body["device_id"] = ADeviceID;
-    body["current_version"] = ACurrentVersion;
-    body["ts"] = ATimestamp;
-    body["sign"] = BuildHmacBase64(ADeviceID + ACurrentVersion + ATimestamp, AKey);
+    body["device_id"] = DeviceID;
+    body["current_version"] = CurrentVersion;
+    body["ts"] = Timestamp;
+    body["sign"] = BuildHmacBase64(DeviceID + CurrentVersion + Timestamp, Key);
     return body.dump(); // throws on text that is not UTF-8
 }
 
-std::string BuildReportRequestBody(const std::string& ADeviceID, const std::string& ACurrentVersion,
-                                   const std::string& ATargetVersion, const std::string& AStage,
-                                   const std::string& AStatus, const std::string& AMessage,
-                                   const std::string& ATimestamp, const std::string& AKey)
+std::string BuildReportRequestBody(const std::string& DeviceID, const std::string& CurrentVersion,
+                                   const std::string& TargetVersion, const std::string& Stage,
+                                   const std::string& Status, const std::string& Message,
+                                   const std::string& Timestamp, const std::string& Key)
 {
     ordered_json body = ordered_json::object();
-    body["device_id"] = ADeviceID;
-    body["current_version"] = ACurrentVersion;
-    body["target_version"] = ATargetVersion;
-    body["stage"] = AStage;
-    body["status"] = AStatus;
-    body["message"] = AMessage;
-    body["ts"] = ATimestamp;
-    body["sign"] = BuildHmacBase64(ADeviceID + ATargetVersion + AStage + ATimestamp, AKey);
+    body["device_id"] = DeviceID;
+    body["current_version"] = CurrentVersion;
+    body["target_version"] = TargetVersion;
+    body["stage"] = Stage;
+    body["status"] = Status;
+    body["message"] = Message;
+    body["ts"] = Timestamp;
+    body["sign"] = BuildHmacBase64(DeviceID + TargetVersion + Stage + Timestamp, Key);
     return body.dump();
 }
 
-bool ParseUpdateCheckResponse(const std::string& ABody, TUpdateInfo& AInfo, std::string& AError)
+bool ParseUpdateCheckResponse(const std::string& Body, TUpdateInfo& Info, std::string& Error)
 {
-    AInfo = TUpdateInfo{};
-    AError.clear();
-    const json root = json::parse(ABody, nullptr, /*allow_exceptions=*/false);
+    Info = TUpdateInfo{};
+    Error.clear();
+    const json root = json::parse(Body, nullptr, /*allow_exceptions=*/false);
     if (!root.is_object()) {
-        AError = RESPONSE_UNREADABLE_TEXT;
+        Error = RESPONSE_UNREADABLE_TEXT;
         return false;
     }
     if (!ReadJsonBool(root, "success", false)) {
         const auto message = root.find("message");
         const bool hasText =
             message != root.end() && message->is_string() && !message->get<std::string>().empty();
-        AError = hasText ? message->get<std::string>() : std::string(CHECK_FAILED_TEXT);
+        Error = hasText ? message->get<std::string>() : std::string(CHECK_FAILED_TEXT);
         return false;
     }
     TUpdateInfo info;
@@ -135,14 +135,14 @@ bool ParseUpdateCheckResponse(const std::string& ABody, TUpdateInfo& AInfo, std:
         info.PackageType = MemberText(root, "package_type");
         info.ForceSilent = ReadJsonBool(root, "force_silent", false);
     } catch (const std::exception& e) {
-        AError = e.what();
+        Error = e.what();
         return false;
     }
     // The version becomes part of a file name: refuse it here, before anything is written.
     if (info.HasUpdate && !IsSafeFileNamePart(info.LatestVersion)) {
-        AError = BAD_VERSION_TEXT;
+        Error = BAD_VERSION_TEXT;
         return false;
     }
-    AInfo = info;
+    Info = info;
     return true;
 }

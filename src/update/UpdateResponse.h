@@ -7,19 +7,19 @@
 #include "update/UpdateInfo.h"
 
 // Reads a member as a flag the way the service writes them: "true" in any case or "1" is
-// true, anything else false; AName absent gives ADefault.
-bool ReadJsonBool(const nlohmann::json& AObj, const std::string& AName, bool ADefault);
+// true, anything else false; Name absent gives Default.
+bool ReadJsonBool(const nlohmann::json& Obj, const std::string& Name, bool Default);
 
 // The body of an update-check request: members in the service's order, all strings, signed.
-std::string BuildCheckRequestBody(const std::string& ADeviceID, const std::string& ACurrentVersion,
-                                  const std::string& ATimestamp, const std::string& AKey);
+std::string BuildCheckRequestBody(const std::string& DeviceID, const std::string& CurrentVersion,
+                                  const std::string& Timestamp, const std::string& Key);
 
 // The body of a stage report: the six values, the time stamp and the signature, in order.
-std::string BuildReportRequestBody(const std::string& ADeviceID, const std::string& ACurrentVersion,
-                                   const std::string& ATargetVersion, const std::string& AStage,
-                                   const std::string& AStatus, const std::string& AMessage,
-                                   const std::string& ATimestamp, const std::string& AKey);
+std::string BuildReportRequestBody(const std::string& DeviceID, const std::string& CurrentVersion,
+                                   const std::string& TargetVersion, const std::string& Stage,
+                                   const std::string& Status, const std::string& Message,
+                                   const std::string& Timestamp, const std::string& Key);
 
-// Decodes an update-check answer into AInfo; false with AError when it is not a JSON object,
+// Decodes an update-check answer into Info; false with Error when it is not a JSON object,
 // reports failure, carries an unusable size, or offers a version unfit for a file name.
-bool ParseUpdateCheckResponse(const std::string& ABody, TUpdateInfo& AInfo, std::string& AError);
+bool ParseUpdateCheckResponse(const std::string& Body, TUpdateInfo& Info, std::string& Error);

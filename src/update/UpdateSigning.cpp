@@ -9,13 +9,13 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-std::string BuildHmacBase64(const std::string& AData, const std::string& AKey)
+std::string BuildHmacBase64(const std::string& Data, const std::string& Key)
 {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    const unsigned char* result = HMAC(EVP_sha256(), AKey.data(), static_cast<int>(AKey.size()),
-                                       reinterpret_cast<const unsigned char*>(AData.data()),
-                                       AData.size(), digest.data(), &length);
+    const unsigned char* result = HMAC(EVP_sha256(), Key.data(), static_cast<int>(Key.size()),
+                                       reinterpret_cast<const unsigned char*>(Data.data()),
+                                       Data.size(), digest.data(), &length);
     if (result == nullptr) {
         throw std::runtime_error("HMAC-SHA256 failed");
     }
@@ -37,31 +37,31 @@ std::string UpdateTimestampText()
     return std::to_string(UpdateTimestampMs());
 }
 
-bool Sha256OfFile(const std::string& APath, std::string& AHex, std::string& AError)
+bool Sha256OfFile(const std::string& Path, std::string& Hex, std::string& Error)
 {
-    AHex.clear();
-    AError.clear();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(APath.c_str(), "rb"),
+    Hex.clear();
+    Error.clear();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(Path.c_str(), "rb"),
                                                          &std::fclose);
     if (!file) {
-        AError = "cannot open " + APath;
+        Error = "cannot open " + Path;
         return false;
     }
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-        AError = "SHA-256 unavailable";
+        Error = "SHA-256 unavailable";
         return false;
     }
     std::array<unsigned char, 64 * 1024> buffer{};
     for (;;) {
         const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
         if (got > 0 && EVP_DigestUpdate(ctx.get(), buffer.data(), got) != 1) {
-            AError = "SHA-256 failed";
+            Error = "SHA-256 failed";
             return false;
         }
         if (got < buffer.size()) {
             if (std::ferror(file.get()) != 0) {
-                AError = "read error on " + APath;
+                Error = "read error on " + Path;
                 return false;
             }
             break;
@@ -70,14 +70,14 @@ bool Sha256OfFile(const std::string& APath, std::string& AHex, std::string& AErr
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1) {
-        AError = "SHA-256 failed";
+        Error = "SHA-256 failed";
         return false;
     }
     static constexpr char hex[] = "0123456789abcdef";
-    AHex.reserve(length * 2);
+    Hex.reserve(length * 2);
     for (unsigned int i = 0; i < length; ++i) {
-        AHex.push_back(hex[digest[i] >> 4]);
-        AHex.push_back(hex[digest[i] & 0x0F]);
+        Hex.push_back(hex[digest[i] >> 4]);
+        Hex.push_back(hex[digest[i] & 0x0F]);
     }
     return true;
 }

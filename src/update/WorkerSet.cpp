@@ -17,7 +17,7 @@ TWorkerSet::~TWorkerSet()
     StopAndJoin(DEFAULT_STOP_WAIT);
 }
 
-void TWorkerSet::JoinFinishedLocked(std::unique_lock<std::mutex>& ALock)
+void TWorkerSet::JoinFinishedLocked(std::unique_lock<std::mutex>& Lock)
 {
     std::list<TWorker> finished;
     for (auto it = FWorkers.begin(); it != FWorkers.end();) {
@@ -27,14 +27,14 @@ void TWorkerSet::JoinFinishedLocked(std::unique_lock<std::mutex>& ALock)
         }
         it = next;
     }
-    ALock.unlock();
+    Lock.unlock();
     for (TWorker& worker : finished) {
         worker.Thread.join(); // its body has returned: only the thread's end is left
     }
-    ALock.lock();
+    Lock.lock();
 }
 
-bool TWorkerSet::Start(std::function<void(const std::atomic<bool>& AStop)> ABody)
+bool TWorkerSet::Start(std::function<void(const std::atomic<bool>& Stop)> Body)
 {
     std::unique_lock<std::mutex> lock(FLock);
     if (FStop.load()) {
@@ -45,7 +45,7 @@ bool TWorkerSet::Start(std::function<void(const std::atomic<bool>& AStop)> ABody
     TWorker* worker = &FWorkers.back();
     ++FRunning;
     try {
-        worker->Thread = std::thread([this, worker, Body = std::move(ABody)] {
+        worker->Thread = std::thread([this, worker, Body = std::move(Body)] {
             try {
                 Body(FStop);
             } catch (const std::exception& e) {
@@ -67,14 +67,14 @@ bool TWorkerSet::Start(std::function<void(const std::atomic<bool>& AStop)> ABody
     return true;
 }
 
-bool TWorkerSet::StopAndJoin(std::chrono::milliseconds ATimeout)
+bool TWorkerSet::StopAndJoin(std::chrono::milliseconds Timeout)
 {
     std::unique_lock<std::mutex> lock(FLock);
     FStop.store(true);
-    const bool inTime = FChanged.wait_for(lock, ATimeout, [this] { return FRunning == 0; });
+    const bool inTime = FChanged.wait_for(lock, Timeout, [this] { return FRunning == 0; });
     if (!inTime) {
         std::fprintf(stderr, "update workers still running after %lld ms; waiting for them\n",
-                     static_cast<long long>(ATimeout.count()));
+                     static_cast<long long>(Timeout.count()));
     }
     std::list<TWorker> all = std::move(FWorkers);
     FWorkers.clear();

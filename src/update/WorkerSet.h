@@ -19,12 +19,12 @@ public:
     TWorkerSet& operator=(const TWorkerSet&) = delete;
     ~TWorkerSet();
 
-    // Runs ABody(stop flag) on a new owned thread; false when no thread could be made or the
-    // set is stopping. An exception leaving ABody is written to standard error.
-    bool Start(std::function<void(const std::atomic<bool>& AStop)> ABody);
-    // Raises the stop flag and joins every worker. True when all had ended within ATimeout;
+    // Runs Body(stop flag) on a new owned thread; false when no thread could be made or the
+    // set is stopping. An exception leaving Body is written to standard error.
+    bool Start(std::function<void(const std::atomic<bool>& Stop)> Body);
+    // Raises the stop flag and joins every worker. True when all had ended within Timeout;
     // otherwise the late ones are still joined (never left running) and false is returned.
-    bool StopAndJoin(std::chrono::milliseconds ATimeout);
+    bool StopAndJoin(std::chrono::milliseconds Timeout);
     // Workers whose body has not returned yet.
     int Running() const;
     // The flag raised by StopAndJoin.
@@ -35,7 +35,7 @@ private:
         std::thread Thread;
         bool Finished = false;
     };
-    void JoinFinishedLocked(std::unique_lock<std::mutex>& ALock);
+    void JoinFinishedLocked(std::unique_lock<std::mutex>& Lock);
 
     mutable std::mutex FLock;
     std::condition_variable FChanged;

@@ -302,7 +302,7 @@ TEST_F(ProgramStart, SilentStartShowsOnlyTheTrayIconAndTheLightRuns)
     EXPECT_TRUE(Frames.back().White) << "the stored colour at once";
 }
 
-TEST_F(ProgramStart, ASecondStartEndsAtOnceAndBringsTheFirstToTheFront)
+TEST_F(ProgramStart, SecondStartEndsAtOnceAndBringsTheFirstToTheFront)
 {
     const struct {
         const char* Label;
@@ -337,7 +337,7 @@ TEST_F(ProgramStart, ASecondStartEndsAtOnceAndBringsTheFirstToTheFront)
     }
 }
 
-TEST_F(ProgramStart, ASocketLeftByAKilledProgramDoesNotStopTheNextStart)
+TEST_F(ProgramStart, SocketLeftByAKilledProgramDoesNotStopTheNextStart)
 {
     WriteSettings(WHITE_INI);
     StartSim();
@@ -399,7 +399,7 @@ TEST_F(ProgramStart, HotKeySwitchesTheLightOffAndOnAgain)
     EXPECT_EQ(ProgramLog().find("tray tip"), std::string::npos) << ProgramLog();
 }
 
-TEST_F(ProgramStart, AKeyHeldByAnotherClientGivesTheTrayTip)
+TEST_F(ProgramStart, KeyHeldByAnotherClientGivesTheTrayTip)
 {
     auto Other = TX11HotKey::Open(FX->Display());
     ASSERT_NE(Other, nullptr);
@@ -466,7 +466,7 @@ TEST_F(ProgramStart, WithItsPortTakenTheProgramSendsFromARandomPort)
     ::close(Controller);
 }
 
-TEST_F(ProgramStart, AUtf16SettingsFileDrivesTheControllerAndStaysUtf16)
+TEST_F(ProgramStart, Utf16SettingsFileDrivesTheControllerAndStaysUtf16)
 {
     WriteSettings(WHITE_INI);
     const fs::path Ini = FDir / "Prismatek" / "config.ini";
@@ -504,7 +504,7 @@ TEST_F(ProgramStart, AUtf16SettingsFileDrivesTheControllerAndStaysUtf16)
 // A settings file the program cannot use ends the start with a message that names it, before
 // any window or frame, and is left as it was. Offscreen: no X server is needed, and nothing
 // of the sort can leave the private network if the start ran on the defaults.
-TEST(SettingsFileStart, AFileItCannotReadEndsTheStartNamingTheFile)
+TEST(SettingsFileStart, FileItCannotReadEndsTheStartNamingTheFile)
 {
     if (!GNetworkReady)
         GTEST_SKIP() << "no private network namespace (" << GNetworkError << ")";

@@ -90,7 +90,7 @@ TEST_F(SingleInstance, TheSocketLivesInAPrivateFolderOfTheUser)
     }
 }
 
-TEST_F(SingleInstance, AFolderOpenToOthersIsTightenedAndAForeignOneRefused)
+TEST_F(SingleInstance, FolderOpenToOthersIsTightenedAndAForeignOneRefused)
 {
     const std::string Folder = FTemp / "halovane";
     ASSERT_EQ(::mkdir(Folder.c_str(), 0777), 0);
@@ -121,7 +121,7 @@ TEST_F(SingleInstance, OnlyTheFirstClaimWinsAndNothingStaysBehind)
     EXPECT_TRUE(Second.Claim());
 }
 
-TEST_F(SingleInstance, ASocketFileThatNobodyAnswersIsTakenOver)
+TEST_F(SingleInstance, SocketFileThatNobodyAnswersIsTakenOver)
 {
     const QString Path = Name("stale");
     ASSERT_TRUE(TSingleInstance(Name("folder")).Claim()); // makes the private folder
@@ -135,7 +135,7 @@ TEST_F(SingleInstance, ASocketFileThatNobodyAnswersIsTakenOver)
     EXPECT_TRUE(QTest::qWaitFor([&] { return Received.size() == 1; }, 3000));
 }
 
-TEST_F(SingleInstance, ALiveListenerIsNeverTakenOver)
+TEST_F(SingleInstance, LiveListenerIsNeverTakenOver)
 {
     const QString Path = Name("live");
     ASSERT_TRUE(TSingleInstance(Name("folder")).Claim());
@@ -147,7 +147,7 @@ TEST_F(SingleInstance, ALiveListenerIsNeverTakenOver)
     ::close(Fd);
 }
 
-TEST_F(SingleInstance, ASecondStartsMessageReachesTheOwner)
+TEST_F(SingleInstance, SecondStartsMessageReachesTheOwner)
 {
     const QString Path = Name("send");
     TSingleInstance Owner(Path);

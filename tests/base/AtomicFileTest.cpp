@@ -15,22 +15,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The names in AFolder other than AKeep.
-std::vector<std::string> OtherEntries(const fs::path& AFolder, const std::string& AKeep)
+// The names in Folder other than Keep.
+std::vector<std::string> OtherEntries(const fs::path& Folder, const std::string& Keep)
 {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(AFolder)) {
-        if (entry.path().filename() != AKeep) {
+    for (const auto& entry : fs::directory_iterator(Folder)) {
+        if (entry.path().filename() != Keep) {
             names.push_back(entry.path().filename().string());
         }
     }
     return names;
 }
 
-mode_t ModeOf(const fs::path& APath)
+mode_t ModeOf(const fs::path& Path)
 {
     struct stat info {};
-    ::stat(APath.c_str(), &info);
+    ::stat(Path.c_str(), &info);
     return info.st_mode & 07777;
 }
 

@@ -21,24 +21,24 @@ using namespace std::chrono_literals;
 namespace {
 
 // Runs a shell command line as a child and waits for it.
-TChildExit RunShell(const std::string& ACommand, std::chrono::milliseconds ALimit = 10s)
+TChildExit RunShell(const std::string& Command, std::chrono::milliseconds Limit = 10s)
 {
     TChildOptions options;
-    options.Argv = {"/bin/sh", "-c", ACommand};
+    options.Argv = {"/bin/sh", "-c", Command};
     std::string error;
     std::optional<TChildProgram> child = TChildProgram::Start(options, error);
     EXPECT_TRUE(child.has_value()) << error;
-    return child ? child->WaitFor(ALimit) : TChildExit{};
+    return child ? child->WaitFor(Limit) : TChildExit{};
 }
 
-// Waits up to 10 s for APath to appear.
-bool AwaitFile(const fs::path& APath)
+// Waits up to 10 s for Path to appear.
+bool AwaitFile(const fs::path& Path)
 {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!fs::exists(APath) && std::chrono::steady_clock::now() < deadline) {
+    while (!fs::exists(Path) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
-    return fs::exists(APath);
+    return fs::exists(Path);
 }
 
 TEST(ChildProgram, ReportsHowTheChildEnded)
@@ -377,9 +377,9 @@ TEST(ChildProgram, FindLooksAlongThePath)
     const fs::path second = temp.Path() / "second";
     fs::create_directories(first / "folder");
     fs::create_directories(second);
-    const auto script = [](const fs::path& APath, mode_t AMode) {
-        WriteFixture(APath, "#!/bin/sh\nexit 0\n", AMode);
-        return APath.string();
+    const auto script = [](const fs::path& Path, mode_t Mode) {
+        WriteFixture(Path, "#!/bin/sh\nexit 0\n", Mode);
+        return Path.string();
     };
     const std::string inSecond = script(second / "tool", 0755);
     script(first / "plain", 0644);

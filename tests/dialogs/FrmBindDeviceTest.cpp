@@ -217,7 +217,7 @@ TEST_F(FrmBindDeviceTest, LoneControllerBindsWithoutAClickAndFinishAccepts)
     EXPECT_EQ(D->result(), QDialog::Accepted);
 }
 
-TEST_F(FrmBindDeviceTest, AMarkupLikeIdIsShownAsItIs)
+TEST_F(FrmBindDeviceTest, MarkupLikeIdIsShownAsItIs)
 {
     D->btnStartSearchClick();
     Answer("ID=<b>X</b>", "10.1.1.9");

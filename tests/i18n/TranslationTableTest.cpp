@@ -18,35 +18,35 @@ constexpr std::size_t ZHT = 1 + static_cast<std::size_t>(TLanguageType::ltZHT);
 
 // The printf conversions of a text in order. A '%' that starts no conversion is recorded as
 // "%?", so a stray percent sign in a translation shows up as a difference.
-std::vector<std::string> FormatSpecifiers(std::string_view AText)
+std::vector<std::string> FormatSpecifiers(std::string_view Text)
 {
     const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < AText.size(); ++i) {
-        if (AText[i] != '%') {
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] != '%') {
             continue;
         }
         std::size_t j = i + 1;
-        if (j < AText.size() && AText[j] == '%') {
+        if (j < Text.size() && Text[j] == '%') {
             out.emplace_back("%%");
             i = j;
             continue;
         }
-        while (j < AText.size() &&
-               std::string_view("-+ #0").find(AText[j]) != std::string_view::npos) {
+        while (j < Text.size() &&
+               std::string_view("-+ #0").find(Text[j]) != std::string_view::npos) {
             ++j;
         }
-        while (j < AText.size() && isDigit(AText[j])) {
+        while (j < Text.size() && isDigit(Text[j])) {
             ++j;
         }
-        if (j < AText.size() && AText[j] == '.') {
+        if (j < Text.size() && Text[j] == '.') {
             ++j;
-            while (j < AText.size() && isDigit(AText[j])) {
+            while (j < Text.size() && isDigit(Text[j])) {
                 ++j;
             }
         }
-        if (j < AText.size() && std::isalpha(static_cast<unsigned char>(AText[j])) != 0) {
-            out.emplace_back(AText.substr(i, j - i + 1));
+        if (j < Text.size() && std::isalpha(static_cast<unsigned char>(Text[j])) != 0) {
+            out.emplace_back(Text.substr(i, j - i + 1));
             i = j;
         } else {
             out.emplace_back("%?");
@@ -55,10 +55,10 @@ std::vector<std::string> FormatSpecifiers(std::string_view AText)
     return out;
 }
 
-const TLangMap* FindRow(std::string_view AKey)
+const TLangMap* FindRow(std::string_view Key)
 {
     for (const auto& row : TRANSLATION_TABLE) {
-        if (row[0] == AKey) {
+        if (row[0] == Key) {
             return &row;
         }
     }
@@ -85,8 +85,8 @@ TEST(TranslationTable, EveryRowIsCompleteInAllNineLanguages)
 {
     static_assert(LANGUAGE_COUNT == 9);
     ASSERT_FALSE(TRANSLATION_TABLE.empty());
-    const auto blank = [](std::string_view AText) {
-        return AText.find_first_not_of(" \t") == std::string_view::npos;
+    const auto blank = [](std::string_view Text) {
+        return Text.find_first_not_of(" \t") == std::string_view::npos;
     };
     for (const auto& row : TRANSLATION_TABLE) {
         for (std::size_t column = 0; column < row.size(); ++column) {

@@ -19,9 +19,9 @@ std::string Header()
 }
 
 // A row of ten cells: the key, then the given first text and eight fillers.
-std::string Row(const std::string& AKey, const std::string& AFirstText = "zh")
+std::string Row(const std::string& Key, const std::string& FirstText = "zh")
 {
-    return AKey + "\t" + AFirstText + "\ten\tru\tzht\tes\tja\tde\tfr\tpt\n";
+    return Key + "\t" + FirstText + "\ten\tru\tzht\tes\tja\tde\tfr\tpt\n";
 }
 
 } // namespace

@@ -56,7 +56,7 @@ TEST(WledStatusWatcher, KeepsTheLatestAnswerAndForgetsItForAnotherHost)
     EXPECT_FALSE(W.Latest());
 }
 
-TEST(WledStatusWatcher, ASilentControllerBlocksNeitherCallsNorTheEnd)
+TEST(WledStatusWatcher, SilentControllerBlocksNeitherCallsNorTheEnd)
 {
     std::shared_ptr<std::atomic<int>> Calls;
     const auto Start = TSteady::now();

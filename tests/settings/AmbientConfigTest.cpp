@@ -314,7 +314,7 @@ TEST_F(AmbientConfigTest, SaveKeepsForeignLinesAndUpdatesKeysInPlace)
     EXPECT_EQ(reread.Brightness, 0.73);
 }
 
-TEST_F(AmbientConfigTest, AFileThatCannotBeUsedStopsTheLoadAndIsLeftAlone)
+TEST_F(AmbientConfigTest, FileThatCannotBeUsedStopsTheLoadAndIsLeftAlone)
 {
     const auto path = FAppData.ConfigFile();
     const auto folder = path.parent_path();
@@ -350,7 +350,7 @@ TEST_F(AmbientConfigTest, AFileThatCannotBeUsedStopsTheLoadAndIsLeftAlone)
     }
 }
 
-TEST_F(AmbientConfigTest, AFileThatCannotBeOpenedIsReportedAsUnreadable)
+TEST_F(AmbientConfigTest, FileThatCannotBeOpenedIsReportedAsUnreadable)
 {
     // Root reads everything: the check runs with root's rights given up for its length.
     WriteFileText(FAppData.ConfigFile(), "[Network]\nIP=127.0.0.1\n");

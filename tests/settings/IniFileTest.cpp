@@ -34,16 +34,16 @@ std::string Utf16(const std::string& text, bool bigEndian)
     return out;
 }
 
-// The fault a read of APath reports, and that its message names the file.
-TIniFileFault ReadFault(const fs::path& APath)
+// The fault a read of Path reports, and that its message names the file.
+TIniFileFault ReadFault(const fs::path& Path)
 {
     try {
-        TIniFile ini(APath);
+        TIniFile ini(Path);
     } catch (const TIniFileError& e) {
-        EXPECT_NE(std::string(e.what()).find(APath.string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(Path.string()), std::string::npos) << e.what();
         return e.Fault();
     }
-    ADD_FAILURE() << "no error for " << APath;
+    ADD_FAILURE() << "no error for " << Path;
     return TIniFileFault::ifUnwritable;
 }
 
@@ -210,7 +210,7 @@ TEST(IniFileSave, ReplacesTheFileAndLeavesNoTemporaryBehind)
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"a.ini"});
 }
 
-TEST(IniFileSave, AFailedWriteThrowsAndLeavesTheOldFile)
+TEST(IniFileSave, FailedWriteThrowsAndLeavesTheOldFile)
 {
     TTempFolder folder;
     const auto path = folder.Path() / "a.ini";

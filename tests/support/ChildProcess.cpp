@@ -17,7 +17,7 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// The base options for a test's child; APipe receives the write end of the output pipe
+// The base options for a test's child; Pipe receives the write end of the output pipe
 // when a stream goes there.
 TChildOptions BaseOptions(const std::vector<std::string>& Argv, const TChildProcessOptions& Options,
                           int PipeWrite)

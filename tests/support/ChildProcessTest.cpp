@@ -38,7 +38,7 @@ TEST(ChildProcess, ReportsHowTheChildEnded)
     EXPECT_EQ(TChildProcess::Run({"sh", "-c", "kill -KILL $$"}), -1);
 }
 
-TEST(ChildProcess, AProgramThatCannotRunThrowsAtOnce)
+TEST(ChildProcess, ProgramThatCannotRunThrowsAtOnce)
 {
     TTempFolder Dir;
     WriteText(Dir / "not-executable", "#!/bin/sh\n");

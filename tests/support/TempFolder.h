@@ -32,8 +32,8 @@ public:
     TTempFolder& operator=(const TTempFolder&) = delete;
 
     const std::filesystem::path& Path() const noexcept { return FPath; }
-    // The path of AName inside the folder, as text.
-    std::string operator/(const std::string& AName) const { return (FPath / AName).string(); }
+    // The path of Name inside the folder, as text.
+    std::string operator/(const std::string& Name) const { return (FPath / Name).string(); }
 
 private:
     std::filesystem::path FPath;
@@ -42,22 +42,22 @@ private:
 // Sets an environment variable (or removes it) and puts the old value back on destruction.
 class TEnvGuard {
 public:
-    TEnvGuard(const char* AName, const std::optional<std::string>& AValue) : FName(AName)
+    TEnvGuard(const char* Name, const std::optional<std::string>& Value) : FName(Name)
     {
-        if (const char* old = std::getenv(AName)) {
+        if (const char* old = std::getenv(Name)) {
             FOld = old;
         }
-        Set(AValue);
+        Set(Value);
     }
     ~TEnvGuard() { Set(FOld); }
     TEnvGuard(const TEnvGuard&) = delete;
     TEnvGuard& operator=(const TEnvGuard&) = delete;
 
 private:
-    void Set(const std::optional<std::string>& AValue)
+    void Set(const std::optional<std::string>& Value)
     {
-        if (AValue) {
-            ::setenv(FName.c_str(), AValue->c_str(), 1);
+        if (Value) {
+            ::setenv(FName.c_str(), Value->c_str(), 1);
         } else {
             ::unsetenv(FName.c_str());
         }
@@ -81,36 +81,36 @@ private:
     TEnvGuard FEnv;
 };
 
-// The whole content of APath; empty when it cannot be read.
-inline std::string ReadText(const std::filesystem::path& APath)
+// The whole content of Path; empty when it cannot be read.
+inline std::string ReadText(const std::filesystem::path& Path)
 {
-    std::ifstream in(APath, std::ios::binary);
+    std::ifstream in(Path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Writes AText to APath, replacing the file.
-inline void WriteText(const std::filesystem::path& APath, const std::string& AText)
+// Writes Text to Path, replacing the file.
+inline void WriteText(const std::filesystem::path& Path, const std::string& Text)
 {
-    std::ofstream out(APath, std::ios::binary | std::ios::trunc);
-    out << AText;
+    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
+    out << Text;
     if (!out) {
-        throw std::runtime_error("cannot write " + APath.string());
+        throw std::runtime_error("cannot write " + Path.string());
     }
 }
 
-// The whole contents of APath; empty when it cannot be read.
-inline std::string ReadWhole(const std::filesystem::path& APath)
+// The whole contents of Path; empty when it cannot be read.
+inline std::string ReadWhole(const std::filesystem::path& Path)
 {
-    std::ifstream in(APath, std::ios::binary);
+    std::ifstream in(Path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
-// Writes ABytes to APath (a plain write, for fixtures) with mode AMode.
-inline void WriteFixture(const std::filesystem::path& APath, const std::string& ABytes,
-                         mode_t AMode = 0644)
+// Writes Bytes to Path (a plain write, for fixtures) with mode Mode.
+inline void WriteFixture(const std::filesystem::path& Path, const std::string& Bytes,
+                         mode_t Mode = 0644)
 {
-    std::ofstream(APath, std::ios::binary | std::ios::trunc) << ABytes;
-    ::chmod(APath.c_str(), AMode);
+    std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes;
+    ::chmod(Path.c_str(), Mode);
 }

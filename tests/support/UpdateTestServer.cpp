@@ -50,9 +50,9 @@ TUpdateClientOptions TUpdateTestServer::ClientOptions() const
     return options;
 }
 
-void TUpdateTestServer::SetRoutes(const nlohmann::json& ARoutes)
+void TUpdateTestServer::SetRoutes(const nlohmann::json& Routes)
 {
-    WriteText(FDir / "routes.json.tmp", ARoutes.dump());
+    WriteText(FDir / "routes.json.tmp", Routes.dump());
     std::filesystem::rename(FDir / "routes.json.tmp", FDir / "routes.json");
 }
 

@@ -25,7 +25,7 @@ public:
     // Client options pointing at this server and trusting its authority.
     TUpdateClientOptions ClientOptions() const;
     // Replaces the answers: path -> route (see the script).
-    void SetRoutes(const nlohmann::json& ARoutes);
+    void SetRoutes(const nlohmann::json& Routes);
     // Every request received so far, oldest first.
     std::vector<nlohmann::json> Requests() const;
     // The folder holding the certificates and logs.

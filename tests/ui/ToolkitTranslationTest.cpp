@@ -43,7 +43,7 @@ TEST(ToolkitTranslation, StandardButtonsSpeakTheChosenLanguageAndSwitchBack)
     }
 }
 
-TEST(ToolkitTranslation, AFolderWithoutTranslationsLeavesEnglish)
+TEST(ToolkitTranslation, FolderWithoutTranslationsLeavesEnglish)
 {
     const QString English = CancelCaption();
     TToolkitTranslation Translation(QStringLiteral("/nonexistent-translations"));

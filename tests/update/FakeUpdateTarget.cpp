@@ -22,10 +22,10 @@ std::string OwnTag()
     return tail.rfind("HVTAG", 0) == 0 ? tail.substr(5) : "none";
 }
 
-void Note(const std::string& AText)
+void Note(const std::string& Text)
 {
     if (const char* log = std::getenv("HALO_FAKE_LOG")) {
-        std::ofstream(log, std::ios::app) << AText << "\n";
+        std::ofstream(log, std::ios::app) << Text << "\n";
     }
 }
 

@@ -30,10 +30,10 @@ protected:
     TUpdateClient Client() const { return TUpdateClient(Server.ClientOptions()); }
 
     // The names of the body's members in the order they were sent; all values must be strings.
-    static std::vector<std::string> MemberOrder(const ordered_json& ABody)
+    static std::vector<std::string> MemberOrder(const ordered_json& Body)
     {
         std::vector<std::string> names;
-        for (const auto& [name, value] : ABody.items()) {
+        for (const auto& [name, value] : Body.items()) {
             EXPECT_TRUE(value.is_string()) << name;
             names.push_back(name);
         }
@@ -185,8 +185,8 @@ TEST_F(UpdateHttps, DownloadReportsProgressPerBlock)
         std::string error;
         ASSERT_TRUE(Client().DownloadFileWithProgress(
             Server.BaseUrl() + "/pkg", target,
-            [&](std::int64_t AReceived, std::int64_t ATotal) {
-                calls.emplace_back(AReceived, ATotal);
+            [&](std::int64_t Received, std::int64_t Total) {
+                calls.emplace_back(Received, Total);
                 return true;
             },
             error))
@@ -252,10 +252,10 @@ TEST_F(UpdateHttps, CancelAbortsTheTransfer)
     };
     const TCase cases[] = {
         {"progress returns false",
-         [](std::int64_t AReceived, std::int64_t) { return AReceived < 40000; }, nullptr},
+         [](std::int64_t Received, std::int64_t) { return Received < 40000; }, nullptr},
         {"cancel flag",
-         [&cancelFlag](std::int64_t AReceived, std::int64_t) {
-             if (AReceived >= 40000) {
+         [&cancelFlag](std::int64_t Received, std::int64_t) {
+             if (Received >= 40000) {
                  cancelFlag = true; // as a cancel button on another thread would
              }
              return true;
@@ -315,20 +315,20 @@ TEST_F(UpdateHttps, SlowServersAreCutOffByTheOverallLimitOrTheMinimumRate)
     };
     const TCase cases[] = {
         {"check",
-         [&](std::string& AError) {
+         [&](std::string& Error) {
              TUpdateInfo info;
-             return client.CheckForUpdate("-", info, AError);
+             return client.CheckForUpdate("-", info, Error);
          }},
         {"report",
          [&](std::string&) { return client.ReportStage("-", "1.1.8", "2.0", "verify", "ok", ""); }},
         {"download",
-         [&](std::string& AError) {
-             return client.DownloadFile(Server.BaseUrl() + "/pkg", target, AError);
+         [&](std::string& Error) {
+             return client.DownloadFile(Server.BaseUrl() + "/pkg", target, Error);
          }},
         {"download with progress",
-         [&](std::string& AError) {
+         [&](std::string& Error) {
              return client.DownloadFileWithProgress(Server.BaseUrl() + "/pkg", target, nullptr,
-                                                    AError);
+                                                    Error);
          }},
     };
     for (const TCase& c : cases) {
@@ -357,8 +357,8 @@ TEST_F(UpdateHttps, DownloadStopsOnceItPassesTheAnnouncedSize)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(Client().DownloadFileWithProgress(
             Server.BaseUrl() + path, Work / "pkg.exe",
-            [&](std::int64_t AReceived, std::int64_t) {
-                mostReceived = AReceived;
+            [&](std::int64_t Received, std::int64_t) {
+                mostReceived = Received;
                 return true;
             },
             error, nullptr, ANNOUNCED))

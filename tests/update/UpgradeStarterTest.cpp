@@ -47,22 +47,21 @@ protected:
         ::unsetenv("HALO_FAKE_SLEEP_MS");
     }
 
-    static std::string Tagged(const std::string& ATag)
+    static std::string Tagged(const std::string& Tag)
     {
-        return ReadText(FAKE_TARGET_PATH) + "HVTAG" + ATag;
+        return ReadText(FAKE_TARGET_PATH) + "HVTAG" + Tag;
     }
 
-    static void MakeTagged(const std::string& APath, const std::string& ATag)
+    static void MakeTagged(const std::string& Path, const std::string& Tag)
     {
-        WriteText(APath, Tagged(ATag));
-        fs::permissions(APath,
-                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+        WriteText(Path, Tagged(Tag));
+        fs::permissions(Path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     }
 
-    static int RunUpdater(const std::vector<std::string>& AArgs)
+    static int RunUpdater(const std::vector<std::string>& Args)
     {
         std::vector<std::string> argv{UPGRADE_STARTER_PATH};
-        argv.insert(argv.end(), AArgs.begin(), AArgs.end());
+        argv.insert(argv.end(), Args.begin(), Args.end());
         std::optional<TChildProgram> updater = StartProgram(argv, {});
         if (!updater) {
             return -1;
@@ -71,13 +70,12 @@ protected:
         return exit.TimedOut ? -1 : exit.ShellCode();
     }
 
-    // Starts AArgv in AWorkDir (empty = ours) in a session of its own.
-    static std::optional<TChildProgram> StartProgram(const std::vector<std::string>& AArgv,
-                                                     const std::string& AWorkDir)
+    // Starts Argv in WorkDir (empty = ours) in a session of its own.
+    static std::optional<TChildProgram> StartProgram(const std::vector<std::string>& Argv,
+                                                     const std::string& WorkDir)
     {
         std::string error;
-        std::optional<TChildProgram> child =
-            TChildProgram::Start({AArgv, {}, AWorkDir, true}, error);
+        std::optional<TChildProgram> child = TChildProgram::Start({Argv, {}, WorkDir, true}, error);
         EXPECT_TRUE(child.has_value()) << error;
         return child;
     }
@@ -89,13 +87,13 @@ protected:
 
     std::string FakeLogText() const { return ReadText(FakeLog); }
 
-    // Waits until the stand-in's log holds ALine.
-    bool WaitForLogLine(const std::string& ALine, int ATimeoutMs) const
+    // Waits until the stand-in's log holds Line.
+    bool WaitForLogLine(const std::string& Line, int TimeoutMs) const
     {
         const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (FakeLogText().find(ALine + "\n") != std::string::npos) {
+            if (FakeLogText().find(Line + "\n") != std::string::npos) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -235,7 +233,7 @@ class UpdateHandOver : public UpgradeStarter {
 protected:
     TUpdateTestServer Server;
 
-    bool Install(std::string& AError)
+    bool Install(std::string& Error)
     {
         TUpdateClientOptions options = Server.ClientOptions();
         options.UpdaterPath = UPGRADE_STARTER_PATH;
@@ -243,19 +241,18 @@ protected:
         TUpdateInfo info;
         std::string package;
         TPackageLock lock;
-        return client.CheckForUpdate("-", info, AError) && info.HasUpdate &&
-               BuildPackagePath(Updates, info, package, AError) &&
-               lock.TryAcquire(package, AError) &&
-               client.DownloadFileWithProgress(info.DownloadUrl, package, nullptr, AError) &&
-               TUpdateClient::VerifyPackage(package, info.Sha256, info.SizeBytes, AError) &&
-               client.LaunchExeUpdater(package, AppDir, "Halovane", AError);
+        return client.CheckForUpdate("-", info, Error) && info.HasUpdate &&
+               BuildPackagePath(Updates, info, package, Error) && lock.TryAcquire(package, Error) &&
+               client.DownloadFileWithProgress(info.DownloadUrl, package, nullptr, Error) &&
+               TUpdateClient::VerifyPackage(package, info.Sha256, info.SizeBytes, Error) &&
+               client.LaunchExeUpdater(package, AppDir, "Halovane", Error);
     }
 
-    void Serve(const std::string& APackage, const std::string& AAnnounced)
+    void Serve(const std::string& Package, const std::string& Announced)
     {
         std::string sha;
         std::string error;
-        WriteText(Root / "announced", AAnnounced);
+        WriteText(Root / "announced", Announced);
         ASSERT_TRUE(Sha256OfFile(Root / "announced", sha, error)) << error;
         sha = ToUpperAscii(sha);
         const json answer = {{"success", true},
@@ -263,15 +260,15 @@ protected:
                              {"latest_version", "1.2.0"},
                              {"download_url", Server.BaseUrl() + "/Halovane-1.2.0"},
                              {"sha256", sha},
-                             {"size_bytes", AAnnounced.size()},
+                             {"size_bytes", Announced.size()},
                              {"package_type", "exe"},
                              {"force_silent", true}};
         Server.SetRoutes({{"/api/client/update-check", {{"body", answer.dump()}}},
-                          {"/Halovane-1.2.0", {{"body_file", APackage}}}});
+                          {"/Halovane-1.2.0", {{"body_file", Package}}}});
     }
 };
 
-TEST_F(UpdateHandOver, AVerifiedPackageReplacesTheProgram)
+TEST_F(UpdateHandOver, VerifiedPackageReplacesTheProgram)
 {
     WriteText(Root / "served", Tagged("NEW"));
     Serve(Root / "served", Tagged("NEW"));
@@ -282,7 +279,7 @@ TEST_F(UpdateHandOver, AVerifiedPackageReplacesTheProgram)
     EXPECT_EQ(ReadText(Program + ".bak"), Tagged("OLD"));
 }
 
-TEST_F(UpdateHandOver, ATamperedPackageIsNeverLaunched)
+TEST_F(UpdateHandOver, TamperedPackageIsNeverLaunched)
 {
     WriteText(Root / "served", Tagged("BAD")); // same size, other bytes
     Serve(Root / "served", Tagged("NEW"));

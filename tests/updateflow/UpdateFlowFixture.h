@@ -20,22 +20,22 @@
 #include "ui/UpdateWorkflow.h"
 
 // Failure messages show texts as text.
-inline void PrintTo(const QString& AText, std::ostream* AOut)
+inline void PrintTo(const QString& Text, std::ostream* Out)
 {
-    *AOut << '"' << AText.toStdString() << '"';
+    *Out << '"' << Text.toStdString() << '"';
 }
 
 // A UTF-8 literal as a QString.
-inline QString Q(const char* AText)
+inline QString Q(const char* Text)
 {
-    return QString::fromUtf8(AText);
+    return QString::fromUtf8(Text);
 }
 
-// Runs the UI thread's queued calls until APredicate holds or ATimeoutMs pass.
-inline bool WaitUntil(const std::function<bool()>& APredicate, int ATimeoutMs = 20000)
+// Runs the UI thread's queued calls until Predicate holds or TimeoutMs pass.
+inline bool WaitUntil(const std::function<bool()>& Predicate, int TimeoutMs = 20000)
 {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
-    while (!APredicate()) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    while (!Predicate()) {
         if (std::chrono::steady_clock::now() > Deadline)
             return false;
         QCoreApplication::processEvents();
@@ -71,32 +71,32 @@ protected:
         Forms.clear();
     }
 
-    // Makes the workflow with AOptions: the fake updater unless AUpdater names another, the
-    // program folder AppDir() unless AProgramFolder names another.
-    void MakeFlow(TUpdateClientOptions AOptions, const std::string& AUpdater = {},
-                  const std::string& AProgramFolder = {})
+    // Makes the workflow with Options: the fake updater unless Updater names another, the
+    // program folder AppDir() unless ProgramFolder names another.
+    void MakeFlow(TUpdateClientOptions Options, const std::string& Updater = {},
+                  const std::string& ProgramFolder = {})
     {
-        AOptions.UpdaterPath = AUpdater.empty() ? UpdaterPath() : AUpdater;
+        Options.UpdaterPath = Updater.empty() ? UpdaterPath() : Updater;
         TUpdateWorkflowHooks Hooks;
         Hooks.ShowTrayTip = [this](const QString& T, const QString& X) { Tips.emplace_back(T, X); };
-        Hooks.Confirm = [this](const QString& APrompt) {
-            Prompts.push_back(APrompt);
+        Hooks.Confirm = [this](const QString& Prompt) {
+            Prompts.push_back(Prompt);
             return ConfirmAnswer;
         };
-        Hooks.CreateProgressView = [this](std::function<void()> AOnCancel) {
+        Hooks.CreateProgressView = [this](std::function<void()> OnCancel) {
             auto Form = std::make_unique<TfrmUpdateProgress>();
-            Form->OnCancel = std::move(AOnCancel);
+            Form->OnCancel = std::move(OnCancel);
             Form->show();
             Forms.push_back(Form.get());
             return std::unique_ptr<IUpdateProgressView>(std::move(Form));
         };
-        Hooks.ShowMessage = [this](const QString&, const QString& AText) {
-            Messages.push_back(AText);
+        Hooks.ShowMessage = [this](const QString&, const QString& Text) {
+            Messages.push_back(Text);
         };
         Hooks.Finish = [this] { ++Finished; };
-        TUpdateWorkflowPaths Paths{UpdatesDir(), AProgramFolder.empty() ? AppDir() : AProgramFolder,
+        TUpdateWorkflowPaths Paths{UpdatesDir(), ProgramFolder.empty() ? AppDir() : ProgramFolder,
                                    "halovane"};
-        Flow = std::make_unique<TUpdateWorkflow>(Config, std::move(AOptions), std::move(Hooks),
+        Flow = std::make_unique<TUpdateWorkflow>(Config, std::move(Options), std::move(Hooks),
                                                  nullptr, Paths);
     }
 

@@ -41,42 +41,42 @@ protected:
     UpdateWorkflowHttps() { MakeFlow(Server.ClientOptions()); }
 
     // An answer of the check naming a package at PACKAGE_PATH.
-    TUpdateInfo Offer(const std::string& AType, bool AForce, std::int64_t ASize,
-                      const std::string& ASha = "") const
+    TUpdateInfo Offer(const std::string& Type, bool Force, std::int64_t Size,
+                      const std::string& Sha = "") const
     {
         TUpdateInfo Info;
         Info.HasUpdate = true;
         Info.LatestVersion = "2.0.0";
         Info.DownloadUrl = Server.BaseUrl() + PACKAGE_PATH;
-        Info.Sha256 = ASha;
-        Info.SizeBytes = ASize;
-        Info.PackageType = AType;
-        Info.ForceSilent = AForce;
+        Info.Sha256 = Sha;
+        Info.SizeBytes = Size;
+        Info.PackageType = Type;
+        Info.ForceSilent = Force;
         return Info;
     }
 
-    // Serves AInfo as the check's answer, APackage at PACKAGE_PATH and accepts every report.
-    void Serve(const TUpdateInfo& AInfo, const json& APackage, int ACheckStallMs = 0)
+    // Serves Info as the check's answer, Package at PACKAGE_PATH and accepts every report.
+    void Serve(const TUpdateInfo& Info, const json& Package, int CheckStallMs = 0)
     {
         const json Answer = {{"success", true},
-                             {"has_update", AInfo.HasUpdate},
-                             {"latest_version", AInfo.LatestVersion},
-                             {"download_url", AInfo.DownloadUrl},
-                             {"sha256", AInfo.Sha256},
-                             {"size_bytes", AInfo.SizeBytes},
-                             {"notes", AInfo.Notes},
-                             {"package_type", AInfo.PackageType},
-                             {"force_silent", AInfo.ForceSilent}};
-        Server.SetRoutes({{CHECK_PATH, {{"body", Answer.dump()}, {"stall_ms", ACheckStallMs}}},
+                             {"has_update", Info.HasUpdate},
+                             {"latest_version", Info.LatestVersion},
+                             {"download_url", Info.DownloadUrl},
+                             {"sha256", Info.Sha256},
+                             {"size_bytes", Info.SizeBytes},
+                             {"notes", Info.Notes},
+                             {"package_type", Info.PackageType},
+                             {"force_silent", Info.ForceSilent}};
+        Server.SetRoutes({{CHECK_PATH, {{"body", Answer.dump()}, {"stall_ms", CheckStallMs}}},
                           {REPORT_PATH, {{"body", "{}"}}},
-                          {PACKAGE_PATH, APackage}});
+                          {PACKAGE_PATH, Package}});
     }
 
-    std::vector<json> RequestsTo(const std::string& APath) const
+    std::vector<json> RequestsTo(const std::string& Path) const
     {
         std::vector<json> Found;
         for (const json& R : Server.Requests())
-            if (R["path"] == APath)
+            if (R["path"] == Path)
                 Found.push_back(R);
         return Found;
     }
@@ -101,11 +101,11 @@ protected:
         return Args;
     }
 
-    // The SHA-256 of AContent as the service would announce it.
-    std::string ShaOf(const std::string& AContent) const
+    // The SHA-256 of Content as the service would announce it.
+    std::string ShaOf(const std::string& Content) const
     {
         const std::string Path = Dir / "sha-input";
-        WriteText(Path, AContent);
+        WriteText(Path, Content);
         std::string Sha;
         std::string Error;
         EXPECT_TRUE(Sha256OfFile(Path, Sha, Error)) << Error;
@@ -188,7 +188,7 @@ TEST_F(UpdateWorkflowHttps, OnlyOneCheckRunsAtATime)
 {
     TUpdateInfo Info = Offer("exe", false, 0);
     Info.HasUpdate = false;
-    Serve(Info, {{"body", ""}}, /*ACheckStallMs=*/800);
+    Serve(Info, {{"body", ""}}, /*CheckStallMs=*/800);
 
     Flow->actUpgradeExecute();   // starts a user check
     Flow->RunUpdateCheck(false); // refused silently
@@ -359,11 +359,11 @@ protected:
     }
     ~UpdateWorkflowRealUpdater() override { ::unsetenv("HALO_FAKE_LOG"); }
 
-    // A forced installer of the update that writes a marker file and ends with AExitCode.
-    void ServeInstaller(int AExitCode)
+    // A forced installer of the update that writes a marker file and ends with ExitCode.
+    void ServeInstaller(int ExitCode)
     {
         const std::string Script = "#!/bin/sh\necho installed > \"" + MarkerPath() + "\"\nexit " +
-                                   std::to_string(AExitCode) + "\n";
+                                   std::to_string(ExitCode) + "\n";
         Serve(Offer("setup", true, static_cast<std::int64_t>(Script.size()), ShaOf(Script)),
               {{"body", Script}});
     }
@@ -402,7 +402,7 @@ TEST_F(UpdateWorkflowRealUpdater, AnInstallerPackageIsRunAndTheProgramRestarted)
     EXPECT_FALSE(TInstallStatus::Read(UpdatesDir(), Status)) << "a good installation leaves none";
 }
 
-TEST_F(UpdateWorkflowRealUpdater, AFailedInstallIsOfferedNotForcedAgain)
+TEST_F(UpdateWorkflowRealUpdater, FailedInstallIsOfferedNotForcedAgain)
 {
     ServeInstaller(3);
     Flow->StartupCheck();
@@ -465,7 +465,7 @@ TEST_F(UpdateWorkflowHttps, EndingTheProgramCancelsAndJoinsRunningWorkers)
               {{"body_repeat", json::array({"x", 200})},
                {"chunk_size", 10},
                {"chunk_delay_ms", 1000}},
-              /*ACheckStallMs=*/20000);
+              /*CheckStallMs=*/20000);
         const size_t RequestsBefore = Server.Requests().size();
         C.Start();
         ASSERT_TRUE(
@@ -480,7 +480,7 @@ TEST_F(UpdateWorkflowHttps, EndingTheProgramCancelsAndJoinsRunningWorkers)
     }
 }
 
-TEST_F(UpdateWorkflowHttps, AProgramFolderThisUserCannotWriteIsLeftToThePackageManager)
+TEST_F(UpdateWorkflowHttps, ProgramFolderThisUserCannotWriteIsLeftToThePackageManager)
 {
     // Root may write a folder of mode 0555, but not /proc.
     std::string Folder = "/proc";

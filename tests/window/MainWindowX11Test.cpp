@@ -113,7 +113,7 @@ void WithModalBox(const std::function<void()>& Show,
 
 } // namespace
 
-TEST_F(X11WindowTest, ANoticeLeavesTheWindowUsable)
+TEST_F(X11WindowTest, NoticeLeavesTheWindowUsable)
 {
     Open("[Display]\nSectionIndex=1");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));

@@ -216,7 +216,7 @@ TEST_F(TrayControllerTest, RegistersTheStoredKeyOnlyWhenEnabledAndSet)
     }
 }
 
-TEST_F(TrayControllerTest, ARefusedKeyGivesTheTrayTip)
+TEST_F(TrayControllerTest, RefusedKeyGivesTheTrayTip)
 {
     for (const THotKeyResult Result : {THotKeyResult::hkrRefused, THotKeyResult::hkrUnsupported}) {
         FNotices.clear();

@@ -5,7 +5,7 @@
 #include "devicelink/CommandPayloads.h"
 #include "devicelink/Protocol.h"
 
-TVirtualController::TVirtualController(TSimDevice ADevice) : FDevice(std::move(ADevice)) {}
+TVirtualController::TVirtualController(TSimDevice Device) : FDevice(std::move(Device)) {}
 
 TVirtualController::TOutcome TVirtualController::Handle(std::span<const std::uint8_t> Datagram,
                                                         TClock::time_point Now)

@@ -57,7 +57,7 @@ public:
         std::optional<TBytes> Reply;          // frame to send back to the sender
     };
 
-    explicit TVirtualController(TSimDevice ADevice);
+    explicit TVirtualController(TSimDevice Device);
 
     // Handles one received datagram at time Now.
     TOutcome Handle(std::span<const std::uint8_t> Datagram, TClock::time_point Now);

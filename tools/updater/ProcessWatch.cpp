@@ -23,28 +23,28 @@ namespace {
 
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(50);
 
-std::string DescribeExit(const TChildExit& AExit)
+std::string DescribeExit(const TChildExit& Exit)
 {
-    return AExit.Exited ? "exit code " + std::to_string(AExit.Code)
-                        : "signal " + std::to_string(AExit.Signal);
+    return Exit.Exited ? "exit code " + std::to_string(Exit.Code)
+                       : "signal " + std::to_string(Exit.Signal);
 }
 
-// The program at AProgramPath in a session of its own, started in AWorkDir.
-TChildOptions ProgramRun(const std::string& AProgramPath, const std::string& AWorkDir)
+// The program at ProgramPath in a session of its own, started in WorkDir.
+TChildOptions ProgramRun(const std::string& ProgramPath, const std::string& WorkDir)
 {
     TChildOptions options;
-    options.Argv = {AProgramPath};
-    options.WorkDir = AWorkDir;
+    options.Argv = {ProgramPath};
+    options.WorkDir = WorkDir;
     options.NewSession = true;
     return options;
 }
 
 } // namespace
 
-bool IsProgramRunning(const std::string& AProgramPath)
+bool IsProgramRunning(const std::string& ProgramPath)
 {
     std::error_code ec;
-    const fs::path wanted = fs::weakly_canonical(AProgramPath, ec);
+    const fs::path wanted = fs::weakly_canonical(ProgramPath, ec);
     if (ec) {
         return false;
     }
@@ -64,16 +64,16 @@ bool IsProgramRunning(const std::string& AProgramPath)
     return false;
 }
 
-bool IsProcessAlive(int APid)
+bool IsProcessAlive(int Pid)
 {
-    if (APid <= 0) {
+    if (Pid <= 0) {
         return false;
     }
-    if (::kill(APid, 0) != 0 && errno == ESRCH) {
+    if (::kill(Pid, 0) != 0 && errno == ESRCH) {
         return false;
     }
     // A zombie has ended; only its parent has not collected it yet.
-    std::ifstream stat("/proc/" + std::to_string(APid) + "/stat");
+    std::ifstream stat("/proc/" + std::to_string(Pid) + "/stat");
     std::string line;
     if (!std::getline(stat, line)) {
         return false;
@@ -82,11 +82,11 @@ bool IsProcessAlive(int APid)
     return !(close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z');
 }
 
-bool WaitForProgramExit(const std::string& AProgramPath, int APid, int ATimeoutMs)
+bool WaitForProgramExit(const std::string& ProgramPath, int Pid, int TimeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     for (;;) {
-        if (!IsProcessAlive(APid) && !IsProgramRunning(AProgramPath)) {
+        if (!IsProcessAlive(Pid) && !IsProgramRunning(ProgramPath)) {
             return true;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -96,21 +96,21 @@ bool WaitForProgramExit(const std::string& AProgramPath, int APid, int ATimeoutM
     }
 }
 
-bool StartAndConfirm(const std::string& AProgramPath, const std::string& AWorkDir, int ASettleMs,
-                     std::string& AError)
+bool StartAndConfirm(const std::string& ProgramPath, const std::string& WorkDir, int SettleMs,
+                     std::string& Error)
 {
     std::optional<TChildProgram> child =
-        TChildProgram::Start(ProgramRun(AProgramPath, AWorkDir), AError);
+        TChildProgram::Start(ProgramRun(ProgramPath, WorkDir), Error);
     if (!child) {
         return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ASettleMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SettleMs);
     while (std::chrono::steady_clock::now() < deadline) {
         if (const std::optional<TChildExit> exit = child->TryWait()) {
             if (exit->Exited && exit->Code == 0) {
                 return true; // e.g. handed over to an instance already running
             }
-            AError = "ended at once with " + DescribeExit(*exit);
+            Error = "ended at once with " + DescribeExit(*exit);
             return false;
         }
         std::this_thread::sleep_for(POLL_INTERVAL);
@@ -119,16 +119,16 @@ bool StartAndConfirm(const std::string& AProgramPath, const std::string& AWorkDi
     return true;
 }
 
-int RunAndWait(const std::string& AProgramPath, const std::string& AWorkDir, std::string& AError)
+int RunAndWait(const std::string& ProgramPath, const std::string& WorkDir, std::string& Error)
 {
     std::optional<TChildProgram> child =
-        TChildProgram::Start(ProgramRun(AProgramPath, AWorkDir), AError);
+        TChildProgram::Start(ProgramRun(ProgramPath, WorkDir), Error);
     if (!child) {
         return -1;
     }
     const TChildExit exit = child->Wait();
     if (!exit.Exited) {
-        AError = DescribeExit(exit);
+        Error = DescribeExit(exit);
         return -1;
     }
     return exit.Code;

@@ -18,16 +18,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Errno(const std::string& AWhat)
+std::string Errno(const std::string& What)
 {
-    return AWhat + ": " + std::strerror(errno);
+    return What + ": " + std::strerror(errno);
 }
 
-bool CopyAll(int AFrom, int ATo)
+bool CopyAll(int From, int To)
 {
     std::array<char, 64 * 1024> buffer{};
     for (;;) {
-        const ssize_t got = ::read(AFrom, buffer.data(), buffer.size());
+        const ssize_t got = ::read(From, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -38,7 +38,7 @@ bool CopyAll(int AFrom, int ATo)
             return true;
         }
         for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(ATo, buffer.data() + done, static_cast<size_t>(got - done));
+            const ssize_t put = ::write(To, buffer.data() + done, static_cast<size_t>(got - done));
             if (put < 0 && errno == EINTR) {
                 continue;
             }
@@ -50,20 +50,20 @@ bool CopyAll(int AFrom, int ATo)
     }
 }
 
-// Copies ASource into AFile, which is not committed yet; false with AError.
-bool CopyInto(const std::string& ASource, TAtomicFile& AFile, std::string& AError)
+// Copies Source into File, which is not committed yet; false with Error.
+bool CopyInto(const std::string& Source, TAtomicFile& File, std::string& Error)
 {
-    TFileHandle from(::open(ASource.c_str(), O_RDONLY | O_CLOEXEC));
+    TFileHandle from(::open(Source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!from.IsOpen()) {
-        AError = Errno("cannot read " + ASource);
+        Error = Errno("cannot read " + Source);
         return false;
     }
-    if (!AFile.IsOpen()) {
-        AError = AFile.Error();
+    if (!File.IsOpen()) {
+        Error = File.Error();
         return false;
     }
-    if (!CopyAll(from.Get(), AFile.Descriptor())) {
-        AError = Errno("cannot write " + AFile.TemporaryPath().string());
+    if (!CopyAll(from.Get(), File.Descriptor())) {
+        Error = Errno("cannot write " + File.TemporaryPath().string());
         return false;
     }
     return true;
@@ -71,57 +71,56 @@ bool CopyInto(const std::string& ASource, TAtomicFile& AFile, std::string& AErro
 
 } // namespace
 
-std::string BackupPathFor(const std::string& ATarget)
+std::string BackupPathFor(const std::string& Target)
 {
-    return ATarget + ".bak";
+    return Target + ".bak";
 }
 
-bool InstallNewProgram(const std::string& ANewProgram, const std::string& ATarget,
-                       std::string& AError)
+bool InstallNewProgram(const std::string& NewProgram, const std::string& Target, std::string& Error)
 {
-    AError.clear();
-    const fs::path target(ATarget);
-    const std::string backup = BackupPathFor(ATarget);
+    Error.clear();
+    const fs::path target(Target);
+    const std::string backup = BackupPathFor(Target);
     struct stat old {};
-    const bool hasOld = ::stat(ATarget.c_str(), &old) == 0;
+    const bool hasOld = ::stat(Target.c_str(), &old) == 0;
     const mode_t mode = hasOld ? (old.st_mode & 07777) | S_IXUSR : 0755;
 
     // The new program goes in whole or not at all; a link at the target's place is replaced.
     TAtomicFile staged(target, mode, TLinkPolicy::lpReplaceLink);
-    if (!CopyInto(ANewProgram, staged, AError)) {
+    if (!CopyInto(NewProgram, staged, Error)) {
         return false;
     }
     if (hasOld) {
         // Keep the old program as the backup: a second name for it (or a copy), so the
         // target itself never goes missing.
         if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
-            AError = Errno("cannot remove " + backup);
+            Error = Errno("cannot remove " + backup);
             return false;
         }
-        if (::link(ATarget.c_str(), backup.c_str()) != 0) {
+        if (::link(Target.c_str(), backup.c_str()) != 0) {
             TAtomicFile copy(backup, old.st_mode & 07777, TLinkPolicy::lpReplaceLink);
-            if (!CopyInto(ATarget, copy, AError)) {
+            if (!CopyInto(Target, copy, Error)) {
                 return false;
             }
             if (!copy.Commit()) {
-                AError = copy.Error();
+                Error = copy.Error();
                 return false;
             }
         }
     }
     if (!staged.Commit()) {
-        AError = staged.Error();
+        Error = staged.Error();
         return false;
     }
     return true;
 }
 
-bool RestoreBackup(const std::string& ATarget, std::string& AError)
+bool RestoreBackup(const std::string& Target, std::string& Error)
 {
-    AError.clear();
-    const std::string backup = BackupPathFor(ATarget);
-    if (::rename(backup.c_str(), ATarget.c_str()) != 0) {
-        AError = Errno("cannot restore " + backup);
+    Error.clear();
+    const std::string backup = BackupPathFor(Target);
+    if (::rename(backup.c_str(), Target.c_str()) != 0) {
+        Error = Errno("cannot restore " + backup);
         return false;
     }
     return true;

@@ -2,14 +2,14 @@
 
 #include <string>
 
-// The backup kept of a replaced program: ATarget + ".bak".
-std::string BackupPathFor(const std::string& ATarget);
+// The backup kept of a replaced program: Target + ".bak".
+std::string BackupPathFor(const std::string& Target);
 
-// Puts a copy of ANewProgram in place of ATarget in one rename, so ATarget always names either
-// the old or the whole new program; the old one is kept as BackupPathFor(ATarget). False with
-// AError (and ATarget untouched) on failure.
-bool InstallNewProgram(const std::string& ANewProgram, const std::string& ATarget,
-                       std::string& AError);
+// Puts a copy of NewProgram in place of Target in one rename, so Target always names either
+// the old or the whole new program; the old one is kept as BackupPathFor(Target). False with
+// Error (and Target untouched) on failure.
+bool InstallNewProgram(const std::string& NewProgram, const std::string& Target,
+                       std::string& Error);
 
-// Puts the backup back in place of ATarget (one rename); false with AError when there is none.
-bool RestoreBackup(const std::string& ATarget, std::string& AError);
+// Puts the backup back in place of Target (one rename); false with Error when there is none.
+bool RestoreBackup(const std::string& Target, std::string& Error);

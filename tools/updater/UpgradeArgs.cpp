@@ -8,20 +8,20 @@
 
 namespace {
 
-std::string Unquote(std::string AValue)
+std::string Unquote(std::string Value)
 {
-    if (AValue.size() >= 2 && AValue.front() == '"' && AValue.back() == '"') {
-        return AValue.substr(1, AValue.size() - 2);
+    if (Value.size() >= 2 && Value.front() == '"' && Value.back() == '"') {
+        return Value.substr(1, Value.size() - 2);
     }
-    return AValue;
+    return Value;
 }
 
-// A whole decimal number (no blanks, no "+"); AValue untouched otherwise.
-bool ParseInt(const std::string& AText, int& AValue)
+// A whole decimal number (no blanks, no "+"); Value untouched otherwise.
+bool ParseInt(const std::string& Text, int& Value)
 {
-    const std::optional<int> value = ParseInteger<int>(AText);
+    const std::optional<int> value = ParseInteger<int>(Text);
     if (value) {
-        AValue = *value;
+        Value = *value;
     }
     return value.has_value();
 }
@@ -33,70 +33,68 @@ std::string TUpgradeArgs::MainProgramPath() const
     return (std::filesystem::path(AppDir) / MainExe).string();
 }
 
-bool ParseUpgradeArgs(const std::vector<std::string>& AArgs, TUpgradeArgs& AOut,
-                      std::string& AError)
+bool ParseUpgradeArgs(const std::vector<std::string>& Args, TUpgradeArgs& Out, std::string& Error)
 {
-    AOut = TUpgradeArgs{};
-    AError.clear();
+    Out = TUpgradeArgs{};
+    Error.clear();
     bool haveExe = false;
     bool haveInstaller = false;
-    for (const std::string& arg : AArgs) {
+    for (const std::string& arg : Args) {
         const auto equals = arg.find('=');
         if (arg.rfind("--", 0) != 0 || equals == std::string::npos) {
-            AError = "unexpected argument: " + arg;
+            Error = "unexpected argument: " + arg;
             return false;
         }
         const std::string name = arg.substr(2, equals - 2);
         const std::string value = Unquote(arg.substr(equals + 1));
         if (name == "new-exe") {
-            AOut.PackagePath = value;
+            Out.PackagePath = value;
             haveExe = true;
         } else if (name == "installer") {
-            AOut.PackagePath = value;
+            Out.PackagePath = value;
             haveInstaller = true;
         } else if (name == "app-dir") {
-            AOut.AppDir = value;
+            Out.AppDir = value;
         } else if (name == "main-exe") {
-            AOut.MainExe = value;
+            Out.MainExe = value;
         } else if (name == "wait-pid") {
-            if (!ParseInt(value, AOut.WaitPid) || AOut.WaitPid < 0) {
-                AError = "invalid --wait-pid: " + value;
+            if (!ParseInt(value, Out.WaitPid) || Out.WaitPid < 0) {
+                Error = "invalid --wait-pid: " + value;
                 return false;
             }
         } else if (name == "wait-timeout-ms") {
-            if (!ParseInt(value, AOut.WaitTimeoutMs) || AOut.WaitTimeoutMs < 0) {
-                AError = "invalid --wait-timeout-ms: " + value;
+            if (!ParseInt(value, Out.WaitTimeoutMs) || Out.WaitTimeoutMs < 0) {
+                Error = "invalid --wait-timeout-ms: " + value;
                 return false;
             }
         } else {
-            AError = "unknown option: --" + name;
+            Error = "unknown option: --" + name;
             return false;
         }
     }
     if (haveExe == haveInstaller) {
-        AError = "exactly one of --new-exe and --installer is needed";
+        Error = "exactly one of --new-exe and --installer is needed";
         return false;
     }
-    AOut.Mode = haveExe ? TUpgradeArgs::TMode::umReplaceExe : TUpgradeArgs::TMode::umRunInstaller;
-    while (AOut.AppDir.size() > 1 && AOut.AppDir.back() == '/') {
-        AOut.AppDir.pop_back();
+    Out.Mode = haveExe ? TUpgradeArgs::TMode::umReplaceExe : TUpgradeArgs::TMode::umRunInstaller;
+    while (Out.AppDir.size() > 1 && Out.AppDir.back() == '/') {
+        Out.AppDir.pop_back();
     }
-    if (AOut.PackagePath.empty() || AOut.AppDir.empty() || AOut.MainExe.empty()) {
-        AError = "--app-dir and --main-exe and a package are needed";
+    if (Out.PackagePath.empty() || Out.AppDir.empty() || Out.MainExe.empty()) {
+        Error = "--app-dir and --main-exe and a package are needed";
         return false;
     }
-    if (AOut.MainExe.find('/') != std::string::npos || AOut.MainExe == "." ||
-        AOut.MainExe == "..") {
-        AError = "--main-exe must be a file name: " + AOut.MainExe;
+    if (Out.MainExe.find('/') != std::string::npos || Out.MainExe == "." || Out.MainExe == "..") {
+        Error = "--main-exe must be a file name: " + Out.MainExe;
         return false;
     }
     std::error_code ec;
-    if (!std::filesystem::is_directory(AOut.AppDir, ec)) {
-        AError = "no such folder: " + AOut.AppDir;
+    if (!std::filesystem::is_directory(Out.AppDir, ec)) {
+        Error = "no such folder: " + Out.AppDir;
         return false;
     }
-    if (!std::filesystem::is_regular_file(AOut.PackagePath, ec)) {
-        AError = "no such package: " + AOut.PackagePath;
+    if (!std::filesystem::is_regular_file(Out.PackagePath, ec)) {
+        Error = "no such package: " + Out.PackagePath;
         return false;
     }
     return true;

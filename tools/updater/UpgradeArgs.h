@@ -18,6 +18,5 @@ struct TUpgradeArgs {
 };
 
 // Reads "--new-exe=<file> --app-dir=<dir> --main-exe=<name>" or the same with
-// "--installer=<file>"; values may stand in double quotes. False with AError when incomplete.
-bool ParseUpgradeArgs(const std::vector<std::string>& AArgs, TUpgradeArgs& AOut,
-                      std::string& AError);
+// "--installer=<file>"; values may stand in double quotes. False with Error when incomplete.
+bool ParseUpgradeArgs(const std::vector<std::string>& Args, TUpgradeArgs& Out, std::string& Error);

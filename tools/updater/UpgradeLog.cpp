@@ -6,9 +6,9 @@
 
 #include <unistd.h>
 
-TUpgradeLog::TUpgradeLog(const std::string& APath) : FFile(APath, std::ios::app) {}
+TUpgradeLog::TUpgradeLog(const std::string& Path) : FFile(Path, std::ios::app) {}
 
-void TUpgradeLog::Line(const std::string& AText)
+void TUpgradeLog::Line(const std::string& Text)
 {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
@@ -16,7 +16,7 @@ void TUpgradeLog::Line(const std::string& AText)
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     const std::string line =
-        std::string(stamp) + " [" + std::to_string(::getpid()) + "] " + AText + "\n";
+        std::string(stamp) + " [" + std::to_string(::getpid()) + "] " + Text + "\n";
     if (FFile) {
         FFile << line << std::flush;
     }

@@ -6,11 +6,11 @@
 // Appends time-stamped lines to the updater's log file (and to standard error).
 class TUpgradeLog {
 public:
-    // Opens APath for appending; lines still go to standard error when it cannot be opened.
-    explicit TUpgradeLog(const std::string& APath);
+    // Opens Path for appending; lines still go to standard error when it cannot be opened.
+    explicit TUpgradeLog(const std::string& Path);
 
     // Writes one line.
-    void Line(const std::string& AText);
+    void Line(const std::string& Text);
 
 private:
     std::ofstream FFile;

@@ -28,77 +28,77 @@ enum TExitCode : int {
     ecInstallerFailed = 5,
 };
 
-void StartProgram(TUpgradeLog& ALog, const TUpgradeArgs& AArgs, const char* AWhich)
+void StartProgram(TUpgradeLog& Log, const TUpgradeArgs& Args, const char* Which)
 {
     std::string error;
-    if (StartAndConfirm(AArgs.MainProgramPath(), AArgs.AppDir, SETTLE_MS, error)) {
-        ALog.Line(std::string("started the ") + AWhich + " program");
+    if (StartAndConfirm(Args.MainProgramPath(), Args.AppDir, SETTLE_MS, error)) {
+        Log.Line(std::string("started the ") + Which + " program");
     } else {
-        ALog.Line(std::string("the ") + AWhich + " program did not start: " + error);
+        Log.Line(std::string("the ") + Which + " program did not start: " + error);
     }
 }
 
 // Leaves the outcome where the program's next start reads it: nothing after a good
 // installation, a failed status naming the package otherwise. Written before the program is
 // started again, so its first check already sees it.
-void RecordOutcome(TUpgradeLog& ALog, const TUpgradeArgs& AArgs, bool ASucceeded,
-                   const std::string& AFailure)
+void RecordOutcome(TUpgradeLog& Log, const TUpgradeArgs& Args, bool Succeeded,
+                   const std::string& Failure)
 {
-    const std::string folder = std::filesystem::path(AArgs.PackagePath).parent_path().string();
-    if (ASucceeded) {
+    const std::string folder = std::filesystem::path(Args.PackagePath).parent_path().string();
+    if (Succeeded) {
         TInstallStatus::Clear(folder);
         return;
     }
     TInstallStatus status;
-    status.Package = std::filesystem::path(AArgs.PackagePath).filename().string();
+    status.Package = std::filesystem::path(Args.PackagePath).filename().string();
     status.State = TInstallStatus::TState::isFailed;
-    status.Message = AFailure;
+    status.Message = Failure;
     std::string error;
     if (!status.Write(folder, error)) {
-        ALog.Line("cannot record the failed installation: " + error);
+        Log.Line("cannot record the failed installation: " + error);
     }
 }
 
-int ReplaceProgram(TUpgradeLog& ALog, const TUpgradeArgs& AArgs)
+int ReplaceProgram(TUpgradeLog& Log, const TUpgradeArgs& Args)
 {
-    const std::string target = AArgs.MainProgramPath();
+    const std::string target = Args.MainProgramPath();
     std::string error;
-    if (!InstallNewProgram(AArgs.PackagePath, target, error)) {
-        ALog.Line("replacing the program failed, it is left as it was: " + error);
-        RecordOutcome(ALog, AArgs, false, "replacing the program failed: " + error);
-        StartProgram(ALog, AArgs, "old");
+    if (!InstallNewProgram(Args.PackagePath, target, error)) {
+        Log.Line("replacing the program failed, it is left as it was: " + error);
+        RecordOutcome(Log, Args, false, "replacing the program failed: " + error);
+        StartProgram(Log, Args, "old");
         return ecInstallFailed;
     }
-    ALog.Line("new program in place at " + target + ", old one kept as " + BackupPathFor(target));
-    RecordOutcome(ALog, AArgs, true, {});
-    if (StartAndConfirm(target, AArgs.AppDir, SETTLE_MS, error)) {
-        ALog.Line("started the new program");
+    Log.Line("new program in place at " + target + ", old one kept as " + BackupPathFor(target));
+    RecordOutcome(Log, Args, true, {});
+    if (StartAndConfirm(target, Args.AppDir, SETTLE_MS, error)) {
+        Log.Line("started the new program");
         return ecDone;
     }
-    ALog.Line("the new program did not start: " + error);
-    RecordOutcome(ALog, AArgs, false, "the new program did not start: " + error);
+    Log.Line("the new program did not start: " + error);
+    RecordOutcome(Log, Args, false, "the new program did not start: " + error);
     if (!RestoreBackup(target, error)) {
-        ALog.Line("no backup to restore: " + error);
+        Log.Line("no backup to restore: " + error);
         return ecInstallFailed;
     }
-    ALog.Line("old program restored");
-    StartProgram(ALog, AArgs, "old");
+    Log.Line("old program restored");
+    StartProgram(Log, Args, "old");
     return ecRolledBack;
 }
 
-int RunInstaller(TUpgradeLog& ALog, const TUpgradeArgs& AArgs)
+int RunInstaller(TUpgradeLog& Log, const TUpgradeArgs& Args)
 {
     std::string error;
-    const std::string folder = std::filesystem::path(AArgs.PackagePath).parent_path().string();
-    const int code = RunAndWait(AArgs.PackagePath, folder, error);
+    const std::string folder = std::filesystem::path(Args.PackagePath).parent_path().string();
+    const int code = RunAndWait(Args.PackagePath, folder, error);
     if (code < 0) {
         error = "the installer did not run: " + error;
     } else if (code != 0) {
         error = "the installer ended with exit code " + std::to_string(code);
     }
-    ALog.Line(code == 0 ? std::string("the installer ended with exit code 0") : error);
-    RecordOutcome(ALog, AArgs, code == 0, error);
-    StartProgram(ALog, AArgs, "installed");
+    Log.Line(code == 0 ? std::string("the installer ended with exit code 0") : error);
+    RecordOutcome(Log, Args, code == 0, error);
+    StartProgram(Log, Args, "installed");
     return code == 0 ? ecDone : ecInstallerFailed;
 }
 

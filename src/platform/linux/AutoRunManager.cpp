@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The name must make one plain file name in the autostart folder.
-void CheckEntryName(const std::string& AName)
+void CheckEntryName(const std::string& Name)
 {
-    bool plain = !AName.empty() && AName != "." && AName != "..";
-    for (const char c : AName) {
+    bool plain = !Name.empty() && Name != "." && Name != "..";
+    for (const char c : Name) {
         plain = plain && c != '/' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
     }
     if (!plain) {
@@ -31,28 +31,26 @@ void CheckEntryName(const std::string& AName)
 
 } // namespace
 
-TAutoRunManager::TAutoRunManager(std::string AName)
-    : TAutoRunManager(TAutostartIdentity{AName, AName, {}, {}})
+TAutoRunManager::TAutoRunManager(std::string Name)
+    : TAutoRunManager(TAutostartIdentity{Name, Name, {}, {}})
 {
 }
 
-TAutoRunManager::TAutoRunManager(std::string AName, std::string AProgram, fs::path AFolder)
-    : TAutoRunManager(TAutostartIdentity{AName, AName, {}, {}}, std::move(AProgram),
-                      std::move(AFolder))
+TAutoRunManager::TAutoRunManager(std::string Name, std::string Program, fs::path Folder)
+    : TAutoRunManager(TAutostartIdentity{Name, Name, {}, {}}, std::move(Program), std::move(Folder))
 {
 }
 
-TAutoRunManager::TAutoRunManager(TAutostartIdentity AIdentity)
-    : TAutoRunManager(std::move(AIdentity), RunningProgramPath().string(),
+TAutoRunManager::TAutoRunManager(TAutostartIdentity Identity)
+    : TAutoRunManager(std::move(Identity), RunningProgramPath().string(),
                       AutostartFolderFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")))
 {
 }
 
-TAutoRunManager::TAutoRunManager(TAutostartIdentity AIdentity, std::string AProgram,
-                                 fs::path AFolder)
-    : FAppName(std::move(AIdentity.Id)), FShownName(std::move(AIdentity.Name)),
-      FIcon(std::move(AIdentity.Icon)), FLegacyName(std::move(AIdentity.LegacyId)),
-      FAppPath(std::move(AProgram)), FFolder(std::move(AFolder))
+TAutoRunManager::TAutoRunManager(TAutostartIdentity Identity, std::string Program, fs::path Folder)
+    : FAppName(std::move(Identity.Id)), FShownName(std::move(Identity.Name)),
+      FIcon(std::move(Identity.Icon)), FLegacyName(std::move(Identity.LegacyId)),
+      FAppPath(std::move(Program)), FFolder(std::move(Folder))
 {
     CheckEntryName(FAppName);
     if (FLegacyName == FAppName) {
@@ -76,26 +74,26 @@ fs::path TAutoRunManager::LegacyEntryPath() const
 
 bool TAutoRunManager::IsAutoRunEnabled()
 {
-    const auto exists = [](const fs::path& APath) {
+    const auto exists = [](const fs::path& Path) {
         std::error_code ec;
-        return !APath.empty() && fs::exists(fs::symlink_status(APath, ec));
+        return !Path.empty() && fs::exists(fs::symlink_status(Path, ec));
     };
     FStartWithSession = exists(EntryPath()) || exists(LegacyEntryPath());
     return FStartWithSession;
 }
 
-void TAutoRunManager::SetStartWithSession(bool AValue)
+void TAutoRunManager::SetStartWithSession(bool Value)
 {
-    if (AValue != FStartWithSession) {
-        FStartWithSession = AValue;
+    if (Value != FStartWithSession) {
+        FStartWithSession = Value;
         UpdateEntry();
     }
 }
 
-void TAutoRunManager::SetParameters(const std::string& AParameters)
+void TAutoRunManager::SetParameters(const std::string& Parameters)
 {
-    if (AParameters != FParameters) {
-        FParameters = AParameters;
+    if (Parameters != FParameters) {
+        FParameters = Parameters;
         if (FStartWithSession) {
             UpdateEntry();
         }

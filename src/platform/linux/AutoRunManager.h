@@ -21,23 +21,22 @@ struct TAutostartIdentity {
 // and disabling deletes it too. Failures are silent: the entry simply stays as it was.
 class TAutoRunManager final : public IAutoStart {
 public:
-    // The entry AName (file id and shown name) for the running program in the user's
+    // The entry Name (file id and shown name) for the running program in the user's
     // autostart folder.
-    explicit TAutoRunManager(std::string AName);
-    // The entry AName for AProgram in AFolder (an empty folder stores nothing).
-    TAutoRunManager(std::string AName, std::string AProgram, std::filesystem::path AFolder);
-    // The entry AIdentity for the running program in the user's autostart folder.
-    explicit TAutoRunManager(TAutostartIdentity AIdentity);
-    // The entry AIdentity for AProgram in AFolder (an empty folder stores nothing).
-    TAutoRunManager(TAutostartIdentity AIdentity, std::string AProgram,
-                    std::filesystem::path AFolder);
+    explicit TAutoRunManager(std::string Name);
+    // The entry Name for Program in Folder (an empty folder stores nothing).
+    TAutoRunManager(std::string Name, std::string Program, std::filesystem::path Folder);
+    // The entry Identity for the running program in the user's autostart folder.
+    explicit TAutoRunManager(TAutostartIdentity Identity);
+    // The entry Identity for Program in Folder (an empty folder stores nothing).
+    TAutoRunManager(TAutostartIdentity Identity, std::string Program, std::filesystem::path Folder);
 
     // Whether the entry file exists; also makes that the remembered state.
     bool IsAutoRunEnabled() override;
-    // Stores AValue and, when it differs from the remembered state, writes or deletes.
-    void SetStartWithSession(bool AValue) override;
-    // Stores AParameters and, when they differ and the entry is on, rewrites the entry.
-    void SetParameters(const std::string& AParameters) override;
+    // Stores Value and, when it differs from the remembered state, writes or deletes.
+    void SetStartWithSession(bool Value) override;
+    // Stores Parameters and, when they differ and the entry is on, rewrites the entry.
+    void SetParameters(const std::string& Parameters) override;
     // Writes the entry when on, deletes it when off; gives up silently on any failure.
     void UpdateEntry() override;
 

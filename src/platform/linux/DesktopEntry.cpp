@@ -8,11 +8,11 @@ namespace {
 constexpr std::string_view RESERVED_EXEC_CHARS = " \t\n\"'\\><~|&;$*?#()`";
 
 // A value of string type: backslash, newline, tab and carriage return in escaped form.
-std::string EscapeStringValue(const std::string& AValue)
+std::string EscapeStringValue(const std::string& Value)
 {
     std::string result;
-    result.reserve(AValue.size());
-    for (const char c : AValue) {
+    result.reserve(Value.size());
+    for (const char c : Value) {
         switch (c) {
         case '\\':
             result += "\\\\";
@@ -34,11 +34,11 @@ std::string EscapeStringValue(const std::string& AValue)
 }
 
 // Percent signs doubled so that none reads as a field code.
-std::string DoublePercent(const std::string& AValue)
+std::string DoublePercent(const std::string& Value)
 {
     std::string result;
-    result.reserve(AValue.size());
-    for (const char c : AValue) {
+    result.reserve(Value.size());
+    for (const char c : Value) {
         result += c;
         if (c == '%') {
             result += '%';
@@ -49,10 +49,10 @@ std::string DoublePercent(const std::string& AValue)
 
 } // namespace
 
-std::string QuoteExecArgument(const std::string& AArgument)
+std::string QuoteExecArgument(const std::string& Argument)
 {
     std::string result = "\"";
-    for (const char c : AArgument) {
+    for (const char c : Argument) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') {
             result += '\\';
         }
@@ -62,40 +62,39 @@ std::string QuoteExecArgument(const std::string& AArgument)
     return result;
 }
 
-bool ExecArgumentNeedsQuotes(const std::string& AArgument)
+bool ExecArgumentNeedsQuotes(const std::string& Argument)
 {
-    return AArgument.empty() || AArgument.find_first_of(RESERVED_EXEC_CHARS) != std::string::npos;
+    return Argument.empty() || Argument.find_first_of(RESERVED_EXEC_CHARS) != std::string::npos;
 }
 
-std::string BuildExecValue(const std::string& AProgram, const std::string& AParameters)
+std::string BuildExecValue(const std::string& Program, const std::string& Parameters)
 {
     std::string command;
-    if (!AParameters.empty()) {
-        command = QuoteExecArgument(AProgram) + " " + AParameters;
+    if (!Parameters.empty()) {
+        command = QuoteExecArgument(Program) + " " + Parameters;
     } else {
-        command = ExecArgumentNeedsQuotes(AProgram) ? QuoteExecArgument(AProgram) : AProgram;
+        command = ExecArgumentNeedsQuotes(Program) ? QuoteExecArgument(Program) : Program;
     }
     return EscapeStringValue(DoublePercent(command));
 }
 
-std::string BuildAutostartEntry(const std::string& AName, const std::string& AIcon,
-                                const std::string& AProgram, const std::string& AParameters)
+std::string BuildAutostartEntry(const std::string& Name, const std::string& Icon,
+                                const std::string& Program, const std::string& Parameters)
 {
-    std::string entry =
-        "[Desktop Entry]\nType=Application\nName=" + EscapeStringValue(AName) + "\n";
-    if (!AIcon.empty()) {
-        entry += "Icon=" + EscapeStringValue(AIcon) + "\n";
+    std::string entry = "[Desktop Entry]\nType=Application\nName=" + EscapeStringValue(Name) + "\n";
+    if (!Icon.empty()) {
+        entry += "Icon=" + EscapeStringValue(Icon) + "\n";
     }
-    return entry + "Exec=" + BuildExecValue(AProgram, AParameters) + "\nTerminal=false\n";
+    return entry + "Exec=" + BuildExecValue(Program, Parameters) + "\nTerminal=false\n";
 }
 
-std::filesystem::path AutostartFolderFrom(const char* AXdgConfigHome, const char* AHome)
+std::filesystem::path AutostartFolderFrom(const char* XdgConfigHome, const char* Home)
 {
-    if (AXdgConfigHome != nullptr && AXdgConfigHome[0] == '/') {
-        return std::filesystem::path(AXdgConfigHome) / "autostart";
+    if (XdgConfigHome != nullptr && XdgConfigHome[0] == '/') {
+        return std::filesystem::path(XdgConfigHome) / "autostart";
     }
-    if (AHome != nullptr && AHome[0] == '/') {
-        return std::filesystem::path(AHome) / ".config" / "autostart";
+    if (Home != nullptr && Home[0] == '/') {
+        return std::filesystem::path(Home) / ".config" / "autostart";
     }
     return {};
 }

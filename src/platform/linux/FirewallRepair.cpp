@@ -68,34 +68,34 @@ TRepairSteps UfwSteps()
     const std::vector<std::string> outbound = {
         "allow", "out",  "proto",         "udp",     "to",
         "any",   "port", CONTROLLER_PORT, "comment", FIREWALL_RULE_NAME_OUT};
-    auto deleting = [](const std::vector<std::string>& ARule) {
+    auto deleting = [](const std::vector<std::string>& Rule) {
         std::vector<std::string> args = {"--force", "delete"};
-        args.insert(args.end(), ARule.begin(), ARule.end());
+        args.insert(args.end(), Rule.begin(), Rule.end());
         return TFirewallCommand{"ufw", std::move(args)};
     };
     return {{deleting(earlier), deleting(inbound), deleting(outbound)},
             {{"ufw", inbound}, {"ufw", outbound}}};
 }
 
-// AText without the whitespace and control characters at both ends.
-std::string Trimmed(const std::string& AText)
+// Text without the whitespace and control characters at both ends.
+std::string Trimmed(const std::string& Text)
 {
     std::size_t begin = 0;
-    std::size_t end = AText.size();
-    while (begin < end && static_cast<unsigned char>(AText[begin]) <= ' ') {
+    std::size_t end = Text.size();
+    while (begin < end && static_cast<unsigned char>(Text[begin]) <= ' ') {
         ++begin;
     }
-    while (end > begin && static_cast<unsigned char>(AText[end - 1]) <= ' ') {
+    while (end > begin && static_cast<unsigned char>(Text[end - 1]) <= ' ') {
         --end;
     }
-    return AText.substr(begin, end - begin);
+    return Text.substr(begin, end - begin);
 }
 
 } // namespace
 
-bool UfwConfigEnabled(const std::string& AText)
+bool UfwConfigEnabled(const std::string& Text)
 {
-    std::istringstream lines(AText);
+    std::istringstream lines(Text);
     std::string line;
     bool enabled = false;
     while (std::getline(lines, line)) {
@@ -115,17 +115,17 @@ bool UfwConfigEnabled(const std::string& AText)
     return enabled;
 }
 
-TFirewallRepair::TFirewallRepair(std::unique_ptr<IProcessRunner> ARunner, fs::path AUfwConfig)
-    : FRunner(std::move(ARunner)), FUfwConfig(std::move(AUfwConfig))
+TFirewallRepair::TFirewallRepair(std::unique_ptr<IProcessRunner> Runner, fs::path UfwConfig)
+    : FRunner(std::move(Runner)), FUfwConfig(std::move(UfwConfig))
 {
 }
 
-TFirewallResult TFirewallRepair::RunElevated(const std::string& ATool,
-                                             const std::vector<std::string>& AArgs)
+TFirewallResult TFirewallRepair::RunElevated(const std::string& Tool,
+                                             const std::vector<std::string>& Args)
 {
     // pkexec gets the full path, so the prompt names exactly the program that will run.
-    std::vector<std::string> args = {FRunner->Find(ATool).value_or(ATool)};
-    args.insert(args.end(), AArgs.begin(), AArgs.end());
+    std::vector<std::string> args = {FRunner->Find(Tool).value_or(Tool)};
+    args.insert(args.end(), Args.begin(), Args.end());
     const int code = FRunner->Run("pkexec", args);
     if (code == 0) {
         return {TFirewallOutcome::foRepaired, {}};
@@ -133,7 +133,7 @@ TFirewallResult TFirewallRepair::RunElevated(const std::string& ATool,
     if (code == PKEXEC_DISMISSED) {
         return {TFirewallOutcome::foCancelled, {}};
     }
-    return {TFirewallOutcome::foFailed, ATool + " 执行失败，退出码=" + std::to_string(code)};
+    return {TFirewallOutcome::foFailed, Tool + " 执行失败，退出码=" + std::to_string(code)};
 }
 
 TFirewallKind TFirewallRepair::ActiveFirewall()
@@ -147,9 +147,9 @@ TFirewallKind TFirewallRepair::ActiveFirewall()
     return UfwConfigEnabled(text) ? TFirewallKind::fkUfw : TFirewallKind::fkNone;
 }
 
-TFirewallResult TFirewallRepair::RepairRules(const std::string& AProgramPath)
+TFirewallResult TFirewallRepair::RepairRules(const std::string& ProgramPath)
 {
-    std::string path = Trimmed(AProgramPath);
+    std::string path = Trimmed(ProgramPath);
     if (path.empty()) {
         path = RunningProgramPath().string();
     }

@@ -28,21 +28,21 @@ enum class TFirewallKind : std::uint8_t {
 // administrator through pkexec. Each tool run is its own prompt.
 class TFirewallRepair final : public IFirewallRepair {
 public:
-    // A repair that runs the tools with ARunner and reads ufw's state from AUfwConfig.
+    // A repair that runs the tools with Runner and reads ufw's state from UfwConfig.
     explicit TFirewallRepair(
-        std::unique_ptr<IProcessRunner> ARunner = std::make_unique<TPosixProcessRunner>(),
-        std::filesystem::path AUfwConfig = UFW_CONFIG_FILE);
+        std::unique_ptr<IProcessRunner> Runner = std::make_unique<TPosixProcessRunner>(),
+        std::filesystem::path UfwConfig = UFW_CONFIG_FILE);
 
     // Checks the program path (blank: the running program), deletes our old rules and adds
     // the allow rules. Cancelled when a prompt of an add was dismissed, failed with the
     // tool's failure text on a failing add, nothing to repair when no firewall is active.
-    TFirewallResult RepairRules(const std::string& AProgramPath) override;
+    TFirewallResult RepairRules(const std::string& ProgramPath) override;
     // Starts firewall-config or else gufw when installed; false when neither could start.
     bool OpenSettingsProgram() override;
 
-    // Runs ATool with AArgs as administrator: repaired on exit code 0, cancelled when the
+    // Runs Tool with Args as administrator: repaired on exit code 0, cancelled when the
     // prompt was dismissed, else failed with "<tool> 执行失败，退出码=<code>".
-    TFirewallResult RunElevated(const std::string& ATool, const std::vector<std::string>& AArgs);
+    TFirewallResult RunElevated(const std::string& Tool, const std::vector<std::string>& Args);
     // The firewall that is active now: firewalld when `firewall-cmd --state` succeeds,
     // else ufw when its settings file switches it on, else none.
     TFirewallKind ActiveFirewall();
@@ -53,4 +53,4 @@ private:
 };
 
 // Whether the text of ufw's settings file switches the firewall on (ENABLED=yes).
-bool UfwConfigEnabled(const std::string& AText);
+bool UfwConfigEnabled(const std::string& Text);

@@ -98,8 +98,8 @@ struct TPortalHotKey::TImpl {
     QString Session;
     std::uint64_t Generation = 0; // tells the answers of an old registration apart
 
-    explicit TImpl(TPortalHotKeyOptions AOptions)
-        : Options(std::move(AOptions)), Requests(QString::fromStdString(Options.BusAddress))
+    explicit TImpl(TPortalHotKeyOptions Given)
+        : Options(std::move(Given)), Requests(QString::fromStdString(Options.BusAddress))
     {
         qDBusRegisterMetaType<TShortcut>();
         qDBusRegisterMetaType<QList<TShortcut>>();

@@ -36,8 +36,8 @@ struct TPortalScreenGrabber::TImpl {
     std::chrono::milliseconds ReopenDelay{0};
     int ReopenCount = 0;
 
-    explicit TImpl(TPortalGrabberOptions AOptions)
-        : Options(std::move(AOptions)), Portal(Options.BusAddress), Token(Options.RestoreToken),
+    explicit TImpl(TPortalGrabberOptions Given)
+        : Options(std::move(Given)), Portal(Options.BusAddress), Token(Options.RestoreToken),
           ReopenDelay(Options.ReopenDelayMs)
     {
         Portal.SetOnClosed([this] { Broken("the desktop closed the screen-cast session"); });

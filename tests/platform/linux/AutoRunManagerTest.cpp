@@ -16,16 +16,16 @@ namespace {
 
 const std::string PROGRAM = "/opt/halo vane/bin/halovane";
 
-std::string EntryFor(const std::string& AExec)
+std::string EntryFor(const std::string& Exec)
 {
-    return "[Desktop Entry]\nType=Application\nName=Halavane\nExec=" + AExec + "\nTerminal=false\n";
+    return "[Desktop Entry]\nType=Application\nName=Halavane\nExec=" + Exec + "\nTerminal=false\n";
 }
 
-// Every name in AFolder, so a left-over temporary file shows.
-std::vector<std::string> Names(const fs::path& AFolder)
+// Every name in Folder, so a left-over temporary file shows.
+std::vector<std::string> Names(const fs::path& Folder)
 {
     std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(AFolder)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(Folder)) {
         names.push_back(entry.path().filename().string());
     }
     return names;

@@ -19,34 +19,34 @@ TFakeTools::TFakeTools()
     }
 }
 
-void TFakeTools::AddTool(const std::string& AName, const std::vector<TFakeRule>& ARules)
+void TFakeTools::AddTool(const std::string& Name, const std::vector<TFakeRule>& Rules)
 {
-    WriteScript(AName,
-                "{ printf '%s' '" + AName +
+    WriteScript(Name,
+                "{ printf '%s' '" + Name +
                     "'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; printf '\\n'; }",
-                ARules, "exit 0");
+                Rules, "exit 0");
 }
 
-void TFakeTools::AddPkexec(const std::vector<TFakeRule>& ARules)
+void TFakeTools::AddPkexec(const std::vector<TFakeRule>& Rules)
 {
-    WriteScript("pkexec", "printf 'pkexec [%s]\\n' \"$1\"", ARules, "exec \"$@\"");
+    WriteScript("pkexec", "printf 'pkexec [%s]\\n' \"$1\"", Rules, "exec \"$@\"");
 }
 
-void TFakeTools::WriteScript(const std::string& AName, const std::string& ALogLine,
-                             const std::vector<TFakeRule>& ARules, const std::string& AOtherwise)
+void TFakeTools::WriteScript(const std::string& Name, const std::string& LogLine,
+                             const std::vector<TFakeRule>& Rules, const std::string& Otherwise)
 {
     std::ostringstream script;
-    script << "#!/bin/sh\n" << ALogLine << " >> '" << FLog.string() << "'\n";
+    script << "#!/bin/sh\n" << LogLine << " >> '" << FLog.string() << "'\n";
     script << "case \"$*\" in\n";
-    for (const TFakeRule& rule : ARules) {
+    for (const TFakeRule& rule : Rules) {
         std::string pattern;
         for (const char c : rule.Pattern) {
             pattern += c == ' ' ? "\\ " : std::string(1, c);
         }
         script << "  " << pattern << ") exit " << rule.ExitCode << " ;;\n";
     }
-    script << "esac\n" << AOtherwise << "\n";
-    const fs::path path = FBin / AName;
+    script << "esac\n" << Otherwise << "\n";
+    const fs::path path = FBin / Name;
     WriteText(path, script.str());
     ::chmod(path.c_str(), 0755);
 }

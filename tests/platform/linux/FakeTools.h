@@ -22,10 +22,10 @@ class TFakeTools {
 public:
     TFakeTools();
 
-    // Writes the fake program AName.
-    void AddTool(const std::string& AName, const std::vector<TFakeRule>& ARules = {});
+    // Writes the fake program Name.
+    void AddTool(const std::string& Name, const std::vector<TFakeRule>& Rules = {});
     // Writes the fake pkexec.
-    void AddPkexec(const std::vector<TFakeRule>& ARules = {});
+    void AddPkexec(const std::vector<TFakeRule>& Rules = {});
     // The lines logged so far.
     std::vector<std::string> Log() const;
     // The folder of the fakes.
@@ -34,8 +34,8 @@ public:
     const std::filesystem::path& Folder() const { return FTemp.Path(); }
 
 private:
-    void WriteScript(const std::string& AName, const std::string& ALogLine,
-                     const std::vector<TFakeRule>& ARules, const std::string& AOtherwise);
+    void WriteScript(const std::string& Name, const std::string& LogLine,
+                     const std::vector<TFakeRule>& Rules, const std::string& Otherwise);
 
     TTempFolder FTemp;
     std::filesystem::path FBin;

@@ -62,33 +62,33 @@ struct TRepairCase {
     bool Pkexec = true;
 };
 
-std::vector<std::string> Expanded(std::vector<std::string> ALines, const std::string& ABin)
+std::vector<std::string> Expanded(std::vector<std::string> Lines, const std::string& Bin)
 {
-    for (std::string& line : ALines) {
+    for (std::string& line : Lines) {
         if (const std::size_t at = line.find("{BIN}"); at != std::string::npos) {
-            line.replace(at, 5, ABin);
+            line.replace(at, 5, Bin);
         }
     }
-    return ALines;
+    return Lines;
 }
 
-std::vector<std::string> Without(std::vector<std::string> ALines, std::size_t AFrom)
+std::vector<std::string> Without(std::vector<std::string> Lines, std::size_t From)
 {
-    ALines.resize(AFrom);
-    return ALines;
+    Lines.resize(From);
+    return Lines;
 }
 
-std::string PathFor(TPathKind AKind, const TFakeTools& ATools)
+std::string PathFor(TPathKind Kind, const TFakeTools& Tools)
 {
-    switch (AKind) {
+    switch (Kind) {
     case TPathKind::Self:
         return RunningProgramPath().string();
     case TPathKind::Blank:
         return " \t ";
     case TPathKind::Missing:
-        return (ATools.Folder() / "no-such-program").string();
+        return (Tools.Folder() / "no-such-program").string();
     case TPathKind::Folder:
-        return ATools.Folder().string();
+        return Tools.Folder().string();
     }
     return {};
 }
@@ -263,13 +263,13 @@ TEST(FirewallRepair, RepairCases)
 }
 
 // Waits up to 10 s for the started program's log line.
-std::vector<std::string> LogOnceWritten(const TFakeTools& ATools)
+std::vector<std::string> LogOnceWritten(const TFakeTools& Tools)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ATools.Log().empty() && std::chrono::steady_clock::now() < deadline) {
+    while (Tools.Log().empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return ATools.Log();
+    return Tools.Log();
 }
 
 TEST(FirewallRepair, OpensTheInstalledSettingsProgram)

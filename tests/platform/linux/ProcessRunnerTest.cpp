@@ -16,13 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes an executable shell script AName with ABody into AFolder.
-std::string WriteScript(const fs::path& AFolder, const std::string& AName, const std::string& ABody,
-                        mode_t AMode = 0755)
+// Writes an executable shell script Name with Body into Folder.
+std::string WriteScript(const fs::path& Folder, const std::string& Name, const std::string& Body,
+                        mode_t Mode = 0755)
 {
-    const fs::path path = AFolder / AName;
-    WriteText(path, "#!/bin/sh\n" + ABody + "\n");
-    ::chmod(path.c_str(), AMode);
+    const fs::path path = Folder / Name;
+    WriteText(path, "#!/bin/sh\n" + Body + "\n");
+    ::chmod(path.c_str(), Mode);
     return path.string();
 }
 

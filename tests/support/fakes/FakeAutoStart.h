@@ -14,18 +14,18 @@ public:
         StartWithSession = Entry.has_value();
         return StartWithSession;
     }
-    void SetStartWithSession(bool AValue) override
+    void SetStartWithSession(bool Value) override
     {
-        if (AValue == StartWithSession)
+        if (Value == StartWithSession)
             return;
-        StartWithSession = AValue;
+        StartWithSession = Value;
         UpdateEntry();
     }
-    void SetParameters(const std::string& AParameters) override
+    void SetParameters(const std::string& Value) override
     {
-        if (AParameters == Parameters)
+        if (Value == Parameters)
             return;
-        Parameters = AParameters;
+        Parameters = Value;
         if (StartWithSession)
             UpdateEntry();
     }
