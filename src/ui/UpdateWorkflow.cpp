@@ -39,27 +39,30 @@ constexpr TTextRow STATUS_VERIFY_FAILED{"Msg.UpdStatusVerifyFailed", "校验失�
 constexpr TTextRow STATUS_LAUNCH_FAILED{"Msg.UpdStatusLaunchFailed", "启动升级器失败："};
 constexpr TTextRow STATUS_FINISHED{"Msg.UpdStatusFinished", "升级器已启动，程序即将退出..."};
 
-// The update layer's own errors in the order of TUpdateError; "%s" takes its values in turn.
-constexpr std::array<TTextRow, 18> ERROR_ROWS{{
-    {nullptr, nullptr},
-    {"Msg.UpdErrDownloadCancelled", DOWNLOAD_CANCELLED_TEXT},
-    {"Msg.UpdErrDownloadTooLarge", DOWNLOAD_TOO_LARGE_TEXT},
-    {"Msg.UpdErrPackageNoSize", PACKAGE_NO_SIZE_TEXT},
-    {"Msg.UpdErrPackageNoDigest", PACKAGE_NO_SHA256_TEXT},
-    {"Msg.UpdErrNoServiceAddress", NO_SERVICE_ADDRESS_TEXT},
-    {"Msg.UpdErrNotHttps", NOT_HTTPS_TEXT},
-    {"Msg.UpdErrResponseTooLarge", RESPONSE_TOO_LARGE_TEXT},
-    {"Msg.UpdErrResponseUnreadable", RESPONSE_UNREADABLE_TEXT},
-    {"Msg.UpdErrCheckFailed", CHECK_FAILED_TEXT},
-    {"Msg.UpdErrBadVersion", BAD_VERSION_TEXT},
-    {"Msg.UpdErrPackageMissing", PACKAGE_MISSING_TEXT},
-    {"Msg.UpdErrSizeMismatch", "安装包大小不匹配，期望=%s 实际=%s"},
-    {"Msg.UpdErrDigestMismatch", DIGEST_MISMATCH_TEXT},
-    {"Msg.UpdErrUpdaterMissing", "未找到 %s"},
-    {"Msg.UpdErrUpdaterFailed", UPDATER_FAILED_TEXT},
-    {"Msg.UpdErrAnotherUpdate", ANOTHER_UPDATE_TEXT},
-    {"Msg.UpdErrUpdateCancelled", UPDATE_CANCELLED_TEXT},
+// The text-table key of each of the update layer's errors, in the order of TUpdateError (none
+// for ueOther); "%s" takes the error's values in turn, and the Chinese default is the text the
+// service receives.
+constexpr std::array<const char*, UPDATE_ERROR_COUNT> ERROR_KEYS{{
+    nullptr,
+    "Msg.UpdErrDownloadCancelled",
+    "Msg.UpdErrDownloadTooLarge",
+    "Msg.UpdErrPackageNoSize",
+    "Msg.UpdErrPackageNoDigest",
+    "Msg.UpdErrNoServiceAddress",
+    "Msg.UpdErrNotHttps",
+    "Msg.UpdErrResponseTooLarge",
+    "Msg.UpdErrResponseUnreadable",
+    "Msg.UpdErrCheckFailed",
+    "Msg.UpdErrBadVersion",
+    "Msg.UpdErrPackageMissing",
+    "Msg.UpdErrSizeMismatch",
+    "Msg.UpdErrDigestMismatch",
+    "Msg.UpdErrUpdaterMissing",
+    "Msg.UpdErrUpdaterFailed",
+    "Msg.UpdErrAnotherUpdate",
+    "Msg.UpdErrUpdateCancelled",
 }};
+static_assert(ERROR_KEYS.back() != nullptr, "a key for every code");
 constexpr const char* NO_PROGRAM_NAME = "halovane";
 // How long the end of the workflow waits for its workers before it says so (it joins them
 // anyway; they abort their transfers at once).
@@ -97,20 +100,6 @@ QString FillPlaceholders(const QString& Template, std::initializer_list<QString>
     return Result + Template.mid(From);
 }
 
-// An error of the update layer in the user's language; any other text as it is.
-QString UserError(const QString& Error)
-{
-    const TUpdateErrorParts Parts = ClassifyUpdateError(Error.toStdString());
-    const auto Code = static_cast<std::size_t>(Parts.Code);
-    if (Parts.Code == TUpdateError::ueOther || Code >= ERROR_ROWS.size())
-        return Error;
-    const QString Text = Tr(ERROR_ROWS[Code]);
-    const auto Detail = [&Parts](std::size_t Index) {
-        return Index < Parts.Details.size() ? Utf8(Parts.Details[Index]) : QString();
-    };
-    return FillPlaceholders(Text, {Detail(0), Detail(1)});
-}
-
 TUpdateClientOptions WithIniOverride(TUpdateClientOptions Options, const std::string& IniPath)
 {
     // The settings object holds the bare file name; it lives in the settings folder.
@@ -119,6 +108,19 @@ TUpdateClientOptions WithIniOverride(TUpdateClientOptions Options, const std::st
 }
 
 } // namespace
+
+QString UpdateErrorText(const TUpdateFailure& Error)
+{
+    const auto Code = static_cast<std::size_t>(Error.Code());
+    if (Code >= ERROR_KEYS.size() || ERROR_KEYS[Code] == nullptr)
+        return Utf8(Error.Text());
+    const std::vector<std::string>& Values = Error.Values();
+    const auto Value = [&Values](std::size_t Index) {
+        return Index < Values.size() ? Utf8(Values[Index]) : QString();
+    };
+    return FillPlaceholders(Tr(ERROR_KEYS[Code], UpdateErrorTemplate(Error.Code())),
+                            {Value(0), Value(1)});
+}
 
 // What the workers share with the UI thread: the target of their queued steps, cleared when
 // the workflow goes, after which steps are dropped.
@@ -282,12 +284,12 @@ void TUpdateWorkflow::RunUpdateCheck(bool Interactive)
         FWorkers.Start([Client = FClient, DeviceId = DeviceIdForService(), Interactive,
                         Shared = FShared](const std::atomic<bool>& Stop) {
             TUpdateInfo Info;
-            std::string Error;
+            TUpdateFailure Error;
             bool Ok = false;
             try {
                 Ok = Client.CheckForUpdate(DeviceId, Info, Error, &Stop);
             } catch (const std::exception& e) {
-                Error = e.what();
+                Error = TUpdateFailure::Other(e.what());
             }
             // The result travels whole inside the queued step: the UI thread never sees a
             // half-written record.
@@ -297,12 +299,12 @@ void TUpdateWorkflow::RunUpdateCheck(bool Interactive)
                 });
             } else {
                 Shared->Post([Interactive, Error](TUpdateWorkflow& Self) {
-                    Self.CheckFailed(Interactive, Utf8(Error));
+                    Self.CheckFailed(Interactive, Error);
                 });
             }
         });
     if (!Started)
-        CheckFailed(Interactive, QStringLiteral("cannot start a thread"));
+        CheckFailed(Interactive, TUpdateFailure::Other("cannot start a thread"));
 }
 
 void TUpdateWorkflow::CheckSucceeded(bool Interactive, const TUpdateInfo& Info)
@@ -353,11 +355,11 @@ void TUpdateWorkflow::CheckSucceeded(bool Interactive, const TUpdateInfo& Info)
     }
 }
 
-void TUpdateWorkflow::CheckFailed(bool Interactive, const QString& Error)
+void TUpdateWorkflow::CheckFailed(bool Interactive, const TUpdateFailure& Error)
 {
     FUpdateChecking = false;
     if (Interactive)
-        ShowTip(Tr("Msg.UpdateCheckFailed", "升级检查失败"), UserError(Error));
+        ShowTip(Tr("Msg.UpdateCheckFailed", "升级检查失败"), UpdateErrorText(Error));
 }
 
 QString TUpdateWorkflow::BuildUpdatePromptText(const TUpdateInfo& Info)
@@ -439,18 +441,18 @@ void TUpdateWorkflow::StartUpdateInstall(const TUpdateInfo& Info)
         TPackageInstallOutcome Outcome =
             RunPackageInstall(Client, Job->Plan, Events, *Job->Cancel, Stop);
         Shared->Post([Job, Lock = Outcome.Lock, Result = static_cast<int>(Outcome.Result),
-                      Error = Utf8(Outcome.Error)](TUpdateWorkflow& Self) {
+                      Error = Outcome.Error](TUpdateWorkflow& Self) {
             Job->Lock = Lock;
             Self.InstallEnded(Job, Result, Error);
         });
     });
     if (!Started)
         InstallEnded(Job, static_cast<int>(TPackageInstallOutcome::TResult::pirDownloadFailed),
-                     QStringLiteral("cannot start a thread"));
+                     TUpdateFailure::Other("cannot start a thread"));
 }
 
 void TUpdateWorkflow::InstallEnded(const std::shared_ptr<TInstallJob>& Job, int Code,
-                                   const QString& Error)
+                                   const TUpdateFailure& Error)
 {
     using TResult = TPackageInstallOutcome::TResult;
     const auto Result = static_cast<TResult>(Code);
@@ -466,7 +468,7 @@ void TUpdateWorkflow::InstallEnded(const std::shared_ptr<TInstallJob>& Job, int 
     }
     if (Result == TResult::pirCancelled) {
         if (View != nullptr)
-            View->SetStatus(UserError(Error), true);
+            View->SetStatus(UpdateErrorText(Error), true);
         return;
     }
     // A bare program's dialog shows the failure; an installer's failure is a tray tip.
@@ -482,7 +484,7 @@ void TUpdateWorkflow::InstallEnded(const std::shared_ptr<TInstallJob>& Job, int 
             ? TFailureText{STATUS_LAUNCH_FAILED, "Msg.LaunchUpdaterFailed", "启动升级器失败"}
             : TFailureText{STATUS_DOWNLOAD_FAILED, "Msg.DownloadFailed", "更新下载失败"};
     if (View != nullptr)
-        View->SetStatus(Tr(Text.Prefix) + UserError(Error), true);
+        View->SetStatus(Tr(Text.Prefix) + UpdateErrorText(Error), true);
     else
-        ShowTip(Tr(Text.TitleKey, Text.Title), UserError(Error));
+        ShowTip(Tr(Text.TitleKey, Text.Title), UpdateErrorText(Error));
 }

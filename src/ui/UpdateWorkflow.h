@@ -14,6 +14,7 @@
 #include "ui/UpdateProgressView.h"
 #include "update/UpdateClient.h"
 #include "update/UpdateInfo.h"
+#include "update/UpdateTexts.h"
 #include "update/WorkerSet.h"
 
 class TAmbientConfig;
@@ -46,6 +47,10 @@ struct TUpdateWorkflowPaths {
     // ~/.cache/Prismatek/updates), the program's own folder and file name.
     static TUpdateWorkflowPaths ForThisProgram();
 };
+
+// An error of the update layer in the user's language: its row of the text table with its
+// values; a system, transfer or service text (ueOther) as it is.
+QString UpdateErrorText(const TUpdateFailure& Error);
 
 // The main window's side of software updates: a silent check at start and checks on demand,
 // the version label and action caption, the confirmation, and the installation (download,
@@ -122,8 +127,9 @@ private:
     bool ProgramFolderWritable() const;
     void SayUseThePackageManager(const TUpdateInfo& Info, bool AsMessage) const;
     void CheckSucceeded(bool Interactive, const TUpdateInfo& Info);
-    void CheckFailed(bool Interactive, const QString& Error);
-    void InstallEnded(const std::shared_ptr<TInstallJob>& Job, int Code, const QString& Error);
+    void CheckFailed(bool Interactive, const TUpdateFailure& Error);
+    void InstallEnded(const std::shared_ptr<TInstallJob>& Job, int Code,
+                      const TUpdateFailure& Error);
 
     TAmbientConfig& FConfig;
     TUpdateClient FClient;

@@ -7,7 +7,6 @@
 #include <curl/curl.h>
 
 #include "update/UpdateBuildSettings.h"
-#include "update/UpdateTexts.h"
 
 namespace {
 
@@ -150,7 +149,7 @@ THttpsOutcome RunHttpsTransfer(const THttpsTransfer& Transfer)
     if (rc == CURLE_OK) {
         outcome.Completed = true;
     } else if (state.Cancelled) {
-        outcome.Error = DOWNLOAD_CANCELLED_TEXT;
+        outcome.Error = "transfer cancelled";
     } else if (state.TimedOut) {
         outcome.Error =
             "Read timed out (no data for " + std::to_string(Transfer.Timeouts.ResponseMs) + " ms)";

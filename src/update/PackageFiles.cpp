@@ -54,16 +54,16 @@ bool IsExePackageType(const std::string& PackageType)
 }
 
 bool BuildPackagePath(const std::string& UpdatesDir, const TUpdateInfo& Info, std::string& Path,
-                      std::string& Error)
+                      TUpdateFailure& Error)
 {
     Path.clear();
-    Error.clear();
+    Error = {};
     if (!IsSafeFileNamePart(Info.LatestVersion)) {
-        Error = BAD_VERSION_TEXT;
+        Error = TUpdateFailure::Of(TUpdateError::ueBadVersion);
         return false;
     }
     if (UpdatesDir.empty()) {
-        Error = "no folder for update packages";
+        Error = TUpdateFailure::Other("no folder for update packages");
         return false;
     }
     const std::string name = IsExePackageType(Info.PackageType)
@@ -87,21 +87,23 @@ bool IsFolderWritable(const std::string& Folder)
     return true;
 }
 
-bool TPackageLock::TryAcquire(const std::string& PackagePath, std::string& Error)
+bool TPackageLock::TryAcquire(const std::string& PackagePath, TUpdateFailure& Error)
 {
-    Error.clear();
+    Error = {};
     FFile.Close();
     const std::filesystem::path lockPath = PackagePath + ".lock";
     std::error_code ec;
     std::filesystem::create_directories(lockPath.parent_path(), ec);
     TFileHandle file(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!file.IsOpen()) {
-        Error = "cannot open " + lockPath.string() + ": " + std::strerror(errno);
+        Error =
+            TUpdateFailure::Other("cannot open " + lockPath.string() + ": " + std::strerror(errno));
         return false;
     }
     if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        Error = err == EWOULDBLOCK ? ANOTHER_UPDATE_TEXT : std::string(std::strerror(err));
+        Error = err == EWOULDBLOCK ? TUpdateFailure::Of(TUpdateError::ueAnotherUpdate)
+                                   : TUpdateFailure::Other(std::strerror(err));
         return false;
     }
     FFile = std::move(file);

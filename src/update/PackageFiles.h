@@ -4,6 +4,7 @@
 
 #include "base/FileHandle.h"
 #include "update/UpdateInfo.h"
+#include "update/UpdateTexts.h"
 
 // True when Text can stand inside a file name as it is: not empty, at most 64 bytes, no path
 // separator, no "..", no control character and none of the characters Windows forbids.
@@ -23,7 +24,7 @@ bool IsExePackageType(const std::string& PackageType);
 // The package file for Info inside UpdatesDir: "Halovane-<v>.new.exe" for an "exe" package,
 // "Prismatek-Setup-<v>.exe" otherwise; false with Error when the version is unsafe.
 bool BuildPackagePath(const std::string& UpdatesDir, const TUpdateInfo& Info, std::string& Path,
-                      std::string& Error);
+                      TUpdateFailure& Error);
 
 // True when this process can create files in Folder (the program's folder, which the updater
 // must write): access(2) says so and a probe file can really be made and removed there.
@@ -37,7 +38,7 @@ public:
 
     // Takes the hold on PackagePath + ".lock" without waiting; false with Error when another
     // installation holds it or the lock file cannot be made.
-    bool TryAcquire(const std::string& PackagePath, std::string& Error);
+    bool TryAcquire(const std::string& PackagePath, TUpdateFailure& Error);
     // True while the hold is kept.
     bool Held() const noexcept { return FFile.IsOpen(); }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "update/UpdateTexts.h"
 
@@ -41,8 +42,8 @@ TPackageInstallOutcome RunPackageInstall(const TUpdateClient& Client,
         }
     };
     TPackageInstallOutcome outcome;
-    const auto fail = [&](TResult Result, const char* Stage, const std::string& Error) {
-        report(Stage, "fail", Error);
+    const auto fail = [&](TResult Result, const char* Stage, const TUpdateFailure& Error) {
+        report(Stage, "fail", Error.Text());
         outcome.Result = Result;
         outcome.Error = Error;
         return outcome;
@@ -55,7 +56,7 @@ TPackageInstallOutcome RunPackageInstall(const TUpdateClient& Client,
 
     // 1. The package file, held for this installation alone.
     std::string file;
-    std::string error;
+    TUpdateFailure error;
     auto lock = std::make_shared<TPackageLock>();
     if (!BuildPackagePath(Plan.UpdatesFolder, info, file, error) ||
         !lock->TryAcquire(file, error)) {
@@ -63,10 +64,12 @@ TPackageInstallOutcome RunPackageInstall(const TUpdateClient& Client,
     }
     // An offer without size or digest can never pass the check: nothing is downloaded.
     if (info.SizeBytes <= 0) {
-        return fail(TResult::pirVerifyFailed, "verify", PACKAGE_NO_SIZE_TEXT);
+        return fail(TResult::pirVerifyFailed, "verify",
+                    TUpdateFailure::Of(TUpdateError::uePackageNoSize));
     }
     if (info.Sha256.empty()) {
-        return fail(TResult::pirVerifyFailed, "verify", PACKAGE_NO_SHA256_TEXT);
+        return fail(TResult::pirVerifyFailed, "verify",
+                    TUpdateFailure::Of(TUpdateError::uePackageNoDigest));
     }
 
     // 2. Download, stopped as soon as it grows past the announced size.
@@ -78,7 +81,8 @@ TPackageInstallOutcome RunPackageInstall(const TUpdateClient& Client,
                 : Client.DownloadFile(info.DownloadUrl, file, error, info.SizeBytes, &Cancel);
     if (!downloaded) {
         if (Cancel.load()) {
-            return fail(TResult::pirCancelled, "download", DOWNLOAD_CANCELLED_TEXT);
+            return fail(TResult::pirCancelled, "download",
+                        TUpdateFailure::Of(TUpdateError::ueDownloadCancelled));
         }
         return fail(TResult::pirDownloadFailed, "download", error);
     }
@@ -91,12 +95,14 @@ TPackageInstallOutcome RunPackageInstall(const TUpdateClient& Client,
     }
     if (Cancel.load()) {
         RemovePackage(file);
-        return fail(TResult::pirCancelled, "verify", UPDATE_CANCELLED_TEXT);
+        return fail(TResult::pirCancelled, "verify",
+                    TUpdateFailure::Of(TUpdateError::ueUpdateCancelled));
     }
     report("install_start", "ok", texts.InstallStart);
     if (Cancel.load()) {
         RemovePackage(file);
-        return fail(TResult::pirCancelled, "install_start", UPDATE_CANCELLED_TEXT);
+        return fail(TResult::pirCancelled, "install_start",
+                    TUpdateFailure::Of(TUpdateError::ueUpdateCancelled));
     }
 
     // 4. Runnable by its owner, then handed over. The status says "handed over" until the
@@ -106,15 +112,16 @@ TPackageInstallOutcome RunPackageInstall(const TUpdateClient& Client,
     }
     TInstallStatus status;
     status.Package = std::filesystem::path(file).filename().string();
-    if (!status.Write(Plan.UpdatesFolder, error)) {
-        return fail(TResult::pirLaunchFailed, "install_start", error);
+    if (std::string writeError; !status.Write(Plan.UpdatesFolder, writeError)) {
+        return fail(TResult::pirLaunchFailed, "install_start",
+                    TUpdateFailure::Other(std::move(writeError)));
     }
     const bool launched =
         exeKind ? Client.LaunchExeUpdater(file, Plan.ProgramFolder, Plan.MainExeName, error)
                 : Client.LaunchUpdater(file, Plan.ProgramFolder, Plan.MainExeName, error);
     if (!launched) {
         status.State = TInstallStatus::TState::isFailed;
-        status.Message = error;
+        status.Message = error.Text();
         std::string ignored;
         status.Write(Plan.UpdatesFolder, ignored);
         return fail(TResult::pirLaunchFailed, "install_start", error);
@@ -130,7 +137,7 @@ bool LastInstallFailed(const std::string& UpdatesFolder, const TUpdateInfo& Info
 {
     TInstallStatus status;
     std::string file;
-    std::string error;
+    TUpdateFailure error;
     if (!TInstallStatus::Read(UpdatesFolder, status) ||
         !BuildPackagePath(UpdatesFolder, Info, file, error) ||
         std::filesystem::path(file).filename().string() != status.Package) {

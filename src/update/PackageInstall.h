@@ -9,6 +9,7 @@
 #include "update/PackageFiles.h"
 #include "update/UpdateClient.h"
 #include "update/UpdateInfo.h"
+#include "update/UpdateTexts.h"
 
 // One installation as it starts: the offer, who asks, and where things go.
 struct TPackageInstallPlan {
@@ -33,7 +34,7 @@ struct TPackageInstallOutcome {
         pirCancelled = 4,    // stopped by the cancel flag (the package deleted)
     };
     TResult Result = TResult::pirDownloadFailed;
-    std::string Error; // why it did not hand over; the cancel text for pirCancelled
+    TUpdateFailure Error; // why it did not hand over; a cancel error for pirCancelled
     // Held after a hand-over until the program ends, so no second installation rewrites the
     // package the updater is about to use.
     std::shared_ptr<TPackageLock> Lock;

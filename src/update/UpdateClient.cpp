@@ -31,9 +31,9 @@ constexpr const char* UPDATE_CHECK_PATH = "/api/client/update-check";
 constexpr const char* UPDATE_REPORT_PATH = "/api/client/update-report";
 constexpr std::size_t MAX_RESPONSE_BYTES = 1024 * 1024;
 
-std::string HttpStatusText(long Status)
+TUpdateFailure HttpStatusError(long Status)
 {
-    return "HTTP " + std::to_string(Status);
+    return TUpdateFailure::Other("HTTP " + std::to_string(Status));
 }
 
 } // namespace
@@ -45,15 +45,15 @@ std::string TUpdateClient::GetCurrentVersion()
     return HALOVANE_VERSION_VALUE;
 }
 
-bool TUpdateClient::ServiceUrlFor(const char* Path, std::string& Url, std::string& Error) const
+bool TUpdateClient::ServiceUrlFor(const char* Path, std::string& Url, TUpdateFailure& Error) const
 {
     std::string base = FOptions.ServiceUrl;
     if (base.empty()) {
-        Error = NO_SERVICE_ADDRESS_TEXT;
+        Error = TUpdateFailure::Of(TUpdateError::ueNoServiceAddress);
         return false;
     }
     if (ToLowerAscii(base.substr(0, 8)) != "https://") {
-        Error = NOT_HTTPS_TEXT;
+        Error = TUpdateFailure::Of(TUpdateError::ueNotHttps);
         return false;
     }
     while (!base.empty() && base.back() == '/') {
@@ -64,10 +64,10 @@ bool TUpdateClient::ServiceUrlFor(const char* Path, std::string& Url, std::strin
 }
 
 bool TUpdateClient::CheckForUpdate(const std::string& DeviceID, TUpdateInfo& Info,
-                                   std::string& Error, const std::atomic<bool>* Cancel) const
+                                   TUpdateFailure& Error, const std::atomic<bool>* Cancel) const
 {
     Info = TUpdateInfo{};
-    Error.clear();
+    Error = {};
     std::string url;
     if (!ServiceUrlFor(UPDATE_CHECK_PATH, url, Error)) {
         return false;
@@ -77,7 +77,7 @@ bool TUpdateClient::CheckForUpdate(const std::string& DeviceID, TUpdateInfo& Inf
         body = BuildCheckRequestBody(DeviceID, GetCurrentVersion(), UpdateTimestampText(),
                                      FOptions.SignKey);
     } catch (const std::exception& e) {
-        Error = e.what();
+        Error = TUpdateFailure::Other(e.what());
         return false;
     }
     std::string response;
@@ -96,20 +96,23 @@ bool TUpdateClient::CheckForUpdate(const std::string& DeviceID, TUpdateInfo& Inf
     };
     const THttpsOutcome outcome = RunHttpsTransfer(transfer);
     if (!outcome.Completed) {
-        Error = outcome.StoppedByReceiver ? RESPONSE_TOO_LARGE_TEXT : outcome.Error;
+        Error = outcome.Cancelled           ? TUpdateFailure::Of(TUpdateError::ueDownloadCancelled)
+                : outcome.StoppedByReceiver ? TUpdateFailure::Of(TUpdateError::ueResponseTooLarge)
+                                            : TUpdateFailure::Other(outcome.Error);
         return false;
     }
     if (!IsHttpSuccess(outcome.Status)) {
         // An error page is no answer; keep the service's own message when it sent one.
-        Error = HttpStatusText(outcome.Status);
+        std::string text = "HTTP " + std::to_string(outcome.Status);
         const auto root = nlohmann::json::parse(response, nullptr, /*allow_exceptions=*/false);
         if (root.is_object()) {
             const auto message = root.find("message");
             if (message != root.end() && message->is_string() &&
                 !message->get<std::string>().empty()) {
-                Error += ": " + message->get<std::string>();
+                text += ": " + message->get<std::string>();
             }
         }
+        Error = TUpdateFailure::Other(std::move(text));
         return false;
     }
     return ParseUpdateCheckResponse(response, Info, Error);
@@ -121,7 +124,7 @@ bool TUpdateClient::ReportStage(const std::string& DeviceID, const std::string& 
                                 const std::atomic<bool>* Cancel) const
 {
     std::string url;
-    std::string error;
+    TUpdateFailure error;
     if (!ServiceUrlFor(UPDATE_REPORT_PATH, url, error)) {
         return false;
     }
@@ -144,7 +147,7 @@ bool TUpdateClient::ReportStage(const std::string& DeviceID, const std::string& 
 }
 
 bool TUpdateClient::DownloadFile(const std::string& Url, const std::string& TargetFile,
-                                 std::string& Error, std::int64_t MaxBytes,
+                                 TUpdateFailure& Error, std::int64_t MaxBytes,
                                  const std::atomic<bool>* Cancel) const
 {
     return Download(Url, TargetFile, FOptions.DownloadTimeouts, {}, Cancel, MaxBytes, Error);
@@ -152,7 +155,7 @@ bool TUpdateClient::DownloadFile(const std::string& Url, const std::string& Targ
 
 bool TUpdateClient::DownloadFileWithProgress(const std::string& Url, const std::string& TargetFile,
                                              const TDownloadProgressProc& OnProgress,
-                                             std::string& Error, const std::atomic<bool>* Cancel,
+                                             TUpdateFailure& Error, const std::atomic<bool>* Cancel,
                                              std::int64_t MaxBytes) const
 {
     return Download(Url, TargetFile, FOptions.ProgressDownloadTimeouts, OnProgress, Cancel,
@@ -163,19 +166,20 @@ bool TUpdateClient::Download(const std::string& Url, const std::string& TargetFi
                              const TUpdateTimeouts& Timeouts,
                              const TDownloadProgressProc& OnProgress,
                              const std::atomic<bool>* Cancel, std::int64_t MaxBytes,
-                             std::string& Error) const
+                             TUpdateFailure& Error) const
 {
-    Error.clear();
+    Error = {};
     const fs::path target(TargetFile);
     if (target.empty() || !target.has_filename()) {
-        Error = "invalid target file: " + TargetFile;
+        Error = TUpdateFailure::Other("invalid target file: " + TargetFile);
         return false;
     }
     std::error_code ec;
     if (target.has_parent_path()) {
         fs::create_directories(target.parent_path(), ec);
         if (ec) {
-            Error = "cannot create " + target.parent_path().string() + ": " + ec.message();
+            Error = TUpdateFailure::Other("cannot create " + target.parent_path().string() + ": " +
+                                          ec.message());
             return false;
         }
     }
@@ -185,7 +189,7 @@ bool TUpdateClient::Download(const std::string& Url, const std::string& TargetFi
     // (MakeOwnerExecutable); a link in its place is replaced, never followed.
     TAtomicFile temp(target, 0600, TLinkPolicy::lpReplaceLink);
     if (!temp.IsOpen()) {
-        Error = temp.Error();
+        Error = TUpdateFailure::Other(temp.Error());
         return false;
     }
 
@@ -223,77 +227,79 @@ bool TUpdateClient::Download(const std::string& Url, const std::string& TargetFi
     };
     const THttpsOutcome outcome = RunHttpsTransfer(transfer);
     if (cancelled || outcome.Cancelled) {
-        Error = DOWNLOAD_CANCELLED_TEXT;
+        Error = TUpdateFailure::Of(TUpdateError::ueDownloadCancelled);
         return false;
     }
     if (tooLarge) {
-        Error = DOWNLOAD_TOO_LARGE_TEXT;
+        Error = TUpdateFailure::Of(TUpdateError::ueDownloadTooLarge);
         return false;
     }
     if (badStatus != 0 || (outcome.Completed && !IsHttpSuccess(outcome.Status))) {
-        Error = HttpStatusText(badStatus != 0 ? badStatus : outcome.Status);
+        Error = HttpStatusError(badStatus != 0 ? badStatus : outcome.Status);
         return false;
     }
     if (writeFailed) {
-        Error = temp.Error();
+        Error = TUpdateFailure::Other(temp.Error());
         return false;
     }
     if (!outcome.Completed) {
-        Error = outcome.Error;
+        Error = TUpdateFailure::Other(outcome.Error);
         return false;
     }
     if (!temp.Commit()) {
-        Error = temp.Error();
+        Error = TUpdateFailure::Other(temp.Error());
         return false;
     }
     return true;
 }
 
 bool TUpdateClient::VerifyPackage(const std::string& FilePath, const std::string& ExpectedSha256,
-                                  std::int64_t ExpectedSize, std::string& Error)
+                                  std::int64_t ExpectedSize, TUpdateFailure& Error)
 {
-    Error.clear();
+    Error = {};
     std::error_code ec;
     if (!fs::is_regular_file(FilePath, ec)) {
-        Error = PACKAGE_MISSING_TEXT;
+        Error = TUpdateFailure::Of(TUpdateError::uePackageMissing);
         return false;
     }
     // A package whose size or digest the service did not give is never trusted.
     if (ExpectedSize <= 0) {
-        Error = PACKAGE_NO_SIZE_TEXT;
+        Error = TUpdateFailure::Of(TUpdateError::uePackageNoSize);
         return false;
     }
     if (ExpectedSha256.empty()) {
-        Error = PACKAGE_NO_SHA256_TEXT;
+        Error = TUpdateFailure::Of(TUpdateError::uePackageNoDigest);
         return false;
     }
     {
         const std::uintmax_t actual = fs::file_size(FilePath, ec);
         if (ec || actual != static_cast<std::uintmax_t>(ExpectedSize)) {
-            Error = std::string(SIZE_MISMATCH_TEXT) + std::to_string(ExpectedSize) +
-                    SIZE_MISMATCH_ACTUAL +
-                    std::to_string(ec ? -1LL : static_cast<long long>(actual));
+            Error = TUpdateFailure::SizeMismatch(ExpectedSize,
+                                                 ec ? -1 : static_cast<std::int64_t>(actual));
             return false;
         }
     }
     {
         std::string actual;
-        if (!Sha256OfFile(FilePath, actual, Error)) {
+        std::string readError;
+        if (!Sha256OfFile(FilePath, actual, readError)) {
+            Error = TUpdateFailure::Other(std::move(readError));
             return false;
         }
         if (actual != ToLowerAscii(ExpectedSha256)) {
-            Error = DIGEST_MISMATCH_TEXT;
+            Error = TUpdateFailure::Of(TUpdateError::ueDigestMismatch);
             return false;
         }
     }
     return true;
 }
 
-bool TUpdateClient::MakeOwnerExecutable(const std::string& FilePath, std::string& Error)
+bool TUpdateClient::MakeOwnerExecutable(const std::string& FilePath, TUpdateFailure& Error)
 {
-    Error.clear();
+    Error = {};
     if (::chmod(FilePath.c_str(), 0700) != 0) {
-        Error = "cannot make " + FilePath + " executable: " + std::strerror(errno);
+        Error = TUpdateFailure::Other("cannot make " + FilePath +
+                                      " executable: " + std::strerror(errno));
         return false;
     }
     return true;
@@ -320,26 +326,26 @@ std::string FindUpdater(const std::string& ProgramFolder)
 }
 
 bool TUpdateClient::LaunchUpdater(const std::string& InstallerPath, const std::string& AppDir,
-                                  const std::string& MainExe, std::string& Error) const
+                                  const std::string& MainExe, TUpdateFailure& Error) const
 {
     return Launch("--installer=", InstallerPath, AppDir, MainExe, Error);
 }
 
 bool TUpdateClient::LaunchExeUpdater(const std::string& NewExePath, const std::string& AppDir,
-                                     const std::string& MainExe, std::string& Error) const
+                                     const std::string& MainExe, TUpdateFailure& Error) const
 {
     return Launch("--new-exe=", NewExePath, AppDir, MainExe, Error);
 }
 
 bool TUpdateClient::Launch(const char* FirstOption, const std::string& PackagePath,
                            const std::string& AppDir, const std::string& MainExe,
-                           std::string& Error) const
+                           TUpdateFailure& Error) const
 {
-    Error.clear();
+    Error = {};
     const std::string updater = UpdaterPath();
     std::error_code ec;
     if (!fs::is_regular_file(updater, ec)) {
-        Error = std::string(UPDATER_MISSING_TEXT) + UPDATER_FILE_NAME;
+        Error = TUpdateFailure::UpdaterMissing(UPDATER_FILE_NAME);
         return false;
     }
     // No shell in between: each value is one argument, so no quoting is needed.
@@ -350,7 +356,7 @@ bool TUpdateClient::Launch(const char* FirstOption, const std::string& PackagePa
     updaterRun.NewSession = true;
     std::string spawnError;
     if (!StartDetachedProgram(updaterRun, spawnError)) {
-        Error = UPDATER_FAILED_TEXT;
+        Error = TUpdateFailure::Of(TUpdateError::ueUpdaterFailed);
         return false;
     }
     return true;

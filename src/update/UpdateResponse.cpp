@@ -108,20 +108,21 @@ std::string BuildReportRequestBody(const std::string& DeviceID, const std::strin
     return body.dump();
 }
 
-bool ParseUpdateCheckResponse(const std::string& Body, TUpdateInfo& Info, std::string& Error)
+bool ParseUpdateCheckResponse(const std::string& Body, TUpdateInfo& Info, TUpdateFailure& Error)
 {
     Info = TUpdateInfo{};
-    Error.clear();
+    Error = {};
     const json root = json::parse(Body, nullptr, /*allow_exceptions=*/false);
     if (!root.is_object()) {
-        Error = RESPONSE_UNREADABLE_TEXT;
+        Error = TUpdateFailure::Of(TUpdateError::ueResponseUnreadable);
         return false;
     }
     if (!ReadJsonBool(root, "success", false)) {
         const auto message = root.find("message");
         const bool hasText =
             message != root.end() && message->is_string() && !message->get<std::string>().empty();
-        Error = hasText ? message->get<std::string>() : std::string(CHECK_FAILED_TEXT);
+        Error = hasText ? TUpdateFailure::Other(message->get<std::string>())
+                        : TUpdateFailure::Of(TUpdateError::ueCheckFailed);
         return false;
     }
     TUpdateInfo info;
@@ -135,12 +136,12 @@ bool ParseUpdateCheckResponse(const std::string& Body, TUpdateInfo& Info, std::s
         info.PackageType = MemberText(root, "package_type");
         info.ForceSilent = ReadJsonBool(root, "force_silent", false);
     } catch (const std::exception& e) {
-        Error = e.what();
+        Error = TUpdateFailure::Other(e.what());
         return false;
     }
     // The version becomes part of a file name: refuse it here, before anything is written.
     if (info.HasUpdate && !IsSafeFileNamePart(info.LatestVersion)) {
-        Error = BAD_VERSION_TEXT;
+        Error = TUpdateFailure::Of(TUpdateError::ueBadVersion);
         return false;
     }
     Info = info;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "update/UpdateInfo.h"
+#include "update/UpdateTexts.h"
 
 // Reads a member as a flag the way the service writes them: "true" in any case or "1" is
 // true, anything else false; Name absent gives Default.
@@ -22,4 +23,4 @@ std::string BuildReportRequestBody(const std::string& DeviceID, const std::strin
 
 // Decodes an update-check answer into Info; false with Error when it is not a JSON object,
 // reports failure, carries an unusable size, or offers a version unfit for a file name.
-bool ParseUpdateCheckResponse(const std::string& Body, TUpdateInfo& Info, std::string& Error);
+bool ParseUpdateCheckResponse(const std::string& Body, TUpdateInfo& Info, TUpdateFailure& Error);

@@ -1,60 +1,80 @@
 #include "update/UpdateTexts.h"
 
-#include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace {
 
-// A decimal integer, possibly negative (-1 stands for a size that could not be read).
-bool AllDigits(std::string_view Text)
-{
-    if (!Text.empty() && Text.front() == '-')
-        Text.remove_prefix(1);
-    return !Text.empty() &&
-           std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });
-}
+// The Chinese text of each code, in the order of TUpdateError.
+constexpr std::array<const char*, UPDATE_ERROR_COUNT> TEMPLATES{{
+    "%s",
+    "下载已取消",
+    "安装包大于预期大小，下载已停止",
+    "安装包缺少大小信息，无法校验",
+    "安装包缺少SHA256信息，无法校验",
+    "未配置更新服务地址",
+    "更新服务地址必须以 https:// 开头",
+    "更新检查响应过大",
+    "更新检查响应解析失败",
+    "更新检查失败",
+    "更新版本号无效",
+    "安装包文件不存在",
+    "安装包大小不匹配，期望=%s 实际=%s",
+    "安装包SHA256校验失败",
+    "未找到 %s",
+    "启动升级器失败",
+    "另一个更新正在进行",
+    "更新已取消",
+}};
+static_assert(TEMPLATES.back() != nullptr, "a text for every code");
 
 } // namespace
 
-TUpdateErrorParts ClassifyUpdateError(std::string_view Error)
+const char* UpdateErrorTemplate(TUpdateError Code)
 {
-    static constexpr std::array<std::pair<const char*, TUpdateError>, 15> WHOLE{{
-        {DOWNLOAD_CANCELLED_TEXT, TUpdateError::ueDownloadCancelled},
-        {DOWNLOAD_TOO_LARGE_TEXT, TUpdateError::ueDownloadTooLarge},
-        {PACKAGE_NO_SIZE_TEXT, TUpdateError::uePackageNoSize},
-        {PACKAGE_NO_SHA256_TEXT, TUpdateError::uePackageNoDigest},
-        {NO_SERVICE_ADDRESS_TEXT, TUpdateError::ueNoServiceAddress},
-        {NOT_HTTPS_TEXT, TUpdateError::ueNotHttps},
-        {RESPONSE_TOO_LARGE_TEXT, TUpdateError::ueResponseTooLarge},
-        {RESPONSE_UNREADABLE_TEXT, TUpdateError::ueResponseUnreadable},
-        {CHECK_FAILED_TEXT, TUpdateError::ueCheckFailed},
-        {BAD_VERSION_TEXT, TUpdateError::ueBadVersion},
-        {PACKAGE_MISSING_TEXT, TUpdateError::uePackageMissing},
-        {DIGEST_MISMATCH_TEXT, TUpdateError::ueDigestMismatch},
-        {UPDATER_FAILED_TEXT, TUpdateError::ueUpdaterFailed},
-        {ANOTHER_UPDATE_TEXT, TUpdateError::ueAnotherUpdate},
-        {UPDATE_CANCELLED_TEXT, TUpdateError::ueUpdateCancelled},
-    }};
-    for (const auto& [Text, Code] : WHOLE) {
-        if (Error == Text)
-            return {Code, {}};
+    const auto Index = static_cast<std::size_t>(Code);
+    return Index < TEMPLATES.size() ? TEMPLATES[Index] : TEMPLATES[0];
+}
+
+TUpdateFailure::TUpdateFailure(TUpdateError Code, std::vector<std::string> Values)
+    : FCode(Code), FValues(std::move(Values))
+{
+}
+
+TUpdateFailure TUpdateFailure::Of(TUpdateError Code)
+{
+    return {Code, {}};
+}
+
+TUpdateFailure TUpdateFailure::SizeMismatch(std::int64_t Expected, std::int64_t Actual)
+{
+    return {TUpdateError::ueSizeMismatch, {std::to_string(Expected), std::to_string(Actual)}};
+}
+
+TUpdateFailure TUpdateFailure::UpdaterMissing(std::string FileName)
+{
+    return {TUpdateError::ueUpdaterMissing, {std::move(FileName)}};
+}
+
+TUpdateFailure TUpdateFailure::Other(std::string Text)
+{
+    return {TUpdateError::ueOther, {std::move(Text)}};
+}
+
+std::string TUpdateFailure::Text() const
+{
+    const std::string_view Template = UpdateErrorTemplate(FCode);
+    std::string Result;
+    auto Next = FValues.begin();
+    std::size_t From = 0;
+    for (std::size_t At = Template.find("%s"); At != std::string_view::npos;
+         At = Template.find("%s", From)) {
+        Result.append(Template.substr(From, At - From));
+        if (Next != FValues.end())
+            Result += *Next++;
+        From = At + 2;
     }
-    const std::string_view SizePrefix = SIZE_MISMATCH_TEXT;
-    if (Error.substr(0, SizePrefix.size()) == SizePrefix) {
-        const std::string_view Rest = Error.substr(SizePrefix.size());
-        const std::size_t Split = Rest.find(SIZE_MISMATCH_ACTUAL);
-        if (Split != std::string_view::npos) {
-            const std::string_view Expected = Rest.substr(0, Split);
-            const std::string_view Actual =
-                Rest.substr(Split + std::string_view(SIZE_MISMATCH_ACTUAL).size());
-            if (AllDigits(Expected) && AllDigits(Actual))
-                return {TUpdateError::ueSizeMismatch, {std::string(Expected), std::string(Actual)}};
-        }
-    }
-    const std::string_view MissingPrefix = UPDATER_MISSING_TEXT;
-    if (Error.size() > MissingPrefix.size() &&
-        Error.substr(0, MissingPrefix.size()) == MissingPrefix)
-        return {TUpdateError::ueUpdaterMissing, {std::string(Error.substr(MissingPrefix.size()))}};
-    return {};
+    Result.append(Template.substr(From));
+    return Result;
 }

@@ -62,11 +62,12 @@ TEST(PackageFiles, PackagePathByTypeAndRefusedForUnsafeVersions)
         info.LatestVersion = c.Version;
         info.PackageType = c.Type;
         std::string path;
-        std::string error;
+        TUpdateFailure error;
         const bool ok = BuildPackagePath("/u", info, path, error);
         EXPECT_EQ(ok, c.Expected != nullptr) << c.Version;
         EXPECT_EQ(path, c.Expected ? c.Expected : "") << c.Version;
-        EXPECT_EQ(error.empty(), ok) << c.Version;
+        EXPECT_EQ(error, ok ? TUpdateFailure() : TUpdateFailure::Of(TUpdateError::ueBadVersion))
+            << c.Version;
     }
 }
 
@@ -83,19 +84,19 @@ TEST(PackageLock, OneHolderAtATime)
 {
     TTempFolder dir;
     const std::string package = dir / "sub/Halovane-1.2.0.new.exe";
-    std::string error;
+    TUpdateFailure error;
     TPackageLock first;
-    ASSERT_TRUE(first.TryAcquire(package, error)) << error;
+    ASSERT_TRUE(first.TryAcquire(package, error)) << error.Text();
     TPackageLock second;
     EXPECT_FALSE(second.TryAcquire(package, error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, TUpdateFailure::Of(TUpdateError::ueAnotherUpdate));
     EXPECT_FALSE(second.Held());
 
     TPackageLock moved = std::move(first);
     EXPECT_TRUE(moved.Held());
     EXPECT_FALSE(second.TryAcquire(package, error));
     moved = TPackageLock{};
-    EXPECT_TRUE(second.TryAcquire(package, error)) << error;
+    EXPECT_TRUE(second.TryAcquire(package, error)) << error.Text();
 }
 
 TEST(UpdateConfig, ServiceUrlFromOwnSection)

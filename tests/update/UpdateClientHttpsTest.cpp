@@ -48,8 +48,8 @@ TEST_F(UpdateHttps, CheckRequestIsSignedJsonInOrder)
     for (const std::string& deviceId : deviceIds) {
         const std::int64_t before = UpdateTimestampMs();
         TUpdateInfo info;
-        std::string error;
-        ASSERT_TRUE(Client().CheckForUpdate(deviceId, info, error)) << error;
+        TUpdateFailure error;
+        ASSERT_TRUE(Client().CheckForUpdate(deviceId, info, error)) << error.Text();
         const std::int64_t after = UpdateTimestampMs();
 
         const json request = Server.Requests().back();
@@ -114,9 +114,9 @@ TEST_F(UpdateHttps, CheckAnswers)
     for (const TCase& c : cases) {
         Server.SetRoutes({{CHECK_PATH, {{"status", c.Status}, {"body", c.Body}}}});
         TUpdateInfo info;
-        std::string error;
+        TUpdateFailure error;
         EXPECT_EQ(Client().CheckForUpdate("-", info, error), c.Ok) << c.Name;
-        EXPECT_EQ(error, c.Error) << c.Name;
+        EXPECT_EQ(error.Text(), c.Error) << c.Name;
         EXPECT_EQ(info.HasUpdate, c.HasUpdate) << c.Name;
         EXPECT_EQ(info.SizeBytes, c.Size) << c.Name;
     }
@@ -129,16 +129,16 @@ TEST_F(UpdateHttps, CertificateIsCheckedAgainstTheTrustedAuthority)
     TUpdateClientOptions options = Server.ClientOptions();
     options.CaBundlePath.clear(); // the system's store does not know the test authority
     TUpdateInfo info;
-    std::string error;
+    TUpdateFailure error;
     EXPECT_FALSE(TUpdateClient(options).CheckForUpdate("-", info, error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(error.Text().empty());
 
     options.CaBundlePath = Server.Folder() / "missing.crt";
     EXPECT_FALSE(TUpdateClient(options).CheckForUpdate("-", info, error));
     EXPECT_TRUE(Server.Requests().empty());
 
     options.CaBundlePath = Server.Folder() / "ca.crt";
-    EXPECT_TRUE(TUpdateClient(options).CheckForUpdate("-", info, error)) << error;
+    EXPECT_TRUE(TUpdateClient(options).CheckForUpdate("-", info, error)) << error.Text();
 }
 
 TEST_F(UpdateHttps, StageReportIsSignedAndItsStatusCounts)
@@ -182,7 +182,7 @@ TEST_F(UpdateHttps, DownloadReportsProgressPerBlock)
                             {"chunk_delay_ms", 10}}}});
         std::vector<std::pair<std::int64_t, std::int64_t>> calls;
         const std::string target = Work / "deep/er/pkg.exe";
-        std::string error;
+        TUpdateFailure error;
         ASSERT_TRUE(Client().DownloadFileWithProgress(
             Server.BaseUrl() + "/pkg", target,
             [&](std::int64_t Received, std::int64_t Total) {
@@ -190,7 +190,7 @@ TEST_F(UpdateHttps, DownloadReportsProgressPerBlock)
                 return true;
             },
             error))
-            << error;
+            << error.Text();
         EXPECT_EQ(ReadText(target), content);
         ASSERT_GE(calls.size(), 2u);
         EXPECT_EQ(calls.back().first, static_cast<std::int64_t>(content.size()));
@@ -224,14 +224,16 @@ TEST_F(UpdateHttps, FailedDownloadsWriteNoPackage)
         options.DownloadTimeouts.ResponseMs = 1000;
         options.ProgressDownloadTimeouts.ResponseMs = 1000;
         const TUpdateClient client(options);
-        std::string error;
+        TUpdateFailure error;
         EXPECT_FALSE(client.DownloadFile(Server.BaseUrl() + "/pkg", target, error)) << c.Name;
-        EXPECT_NE(error.find(c.ErrorPart), std::string::npos) << c.Name << ": " << error;
+        EXPECT_NE(error.Text().find(c.ErrorPart), std::string::npos)
+            << c.Name << ": " << error.Text();
         EXPECT_FALSE(client.DownloadFileWithProgress(
             Server.BaseUrl() + "/pkg", target, [](std::int64_t, std::int64_t) { return true; },
             error))
             << c.Name;
-        EXPECT_NE(error.find(c.ErrorPart), std::string::npos) << c.Name << ": " << error;
+        EXPECT_NE(error.Text().find(c.ErrorPart), std::string::npos)
+            << c.Name << ": " << error.Text();
         EXPECT_EQ(ReadText(target), "previous package") << c.Name;
         EXPECT_EQ(std::distance(fs::directory_iterator(Work.Path()), fs::directory_iterator()), 1)
             << c.Name << ": a temporary file was left";
@@ -264,12 +266,12 @@ TEST_F(UpdateHttps, CancelAbortsTheTransfer)
         {"flag without progress", nullptr, &cancelFlag},
     };
     for (const TCase& c : cases) {
-        std::string error;
+        TUpdateFailure error;
         const std::string target = Work / "pkg.exe";
         EXPECT_FALSE(Client().DownloadFileWithProgress(Server.BaseUrl() + "/pkg", target,
                                                        c.Progress, error, c.Cancel))
             << c.Name;
-        EXPECT_EQ(error, DOWNLOAD_CANCELLED_TEXT) << c.Name;
+        EXPECT_EQ(error, TUpdateFailure::Of(TUpdateError::ueDownloadCancelled)) << c.Name;
         EXPECT_TRUE(fs::is_empty(Work.Path())) << c.Name;
     }
 }
@@ -283,10 +285,10 @@ TEST_F(UpdateHttps, TwoDownloadsOfOnePackageNeverMix)
     const std::string target = Work / "Halovane-1.2.0.new.exe";
     std::atomic<int> succeeded{0};
     std::thread other([&] {
-        std::string error;
+        TUpdateFailure error;
         succeeded += Client().DownloadFile(Server.BaseUrl() + "/a", target, error) ? 1 : 0;
     });
-    std::string error;
+    TUpdateFailure error;
     succeeded += Client().DownloadFile(Server.BaseUrl() + "/p", target, error) ? 1 : 0;
     other.join();
     EXPECT_EQ(succeeded, 2);
@@ -311,28 +313,30 @@ TEST_F(UpdateHttps, SlowServersAreCutOffByTheOverallLimitOrTheMinimumRate)
 
     struct TCase {
         const char* Name;
-        std::function<bool(std::string&)> Run;
+        std::function<bool(TUpdateFailure&)> Run;
     };
     const TCase cases[] = {
         {"check",
-         [&](std::string& Error) {
+         [&](TUpdateFailure& Error) {
              TUpdateInfo info;
              return client.CheckForUpdate("-", info, Error);
          }},
         {"report",
-         [&](std::string&) { return client.ReportStage("-", "1.1.8", "2.0", "verify", "ok", ""); }},
+         [&](TUpdateFailure&) {
+             return client.ReportStage("-", "1.1.8", "2.0", "verify", "ok", "");
+         }},
         {"download",
-         [&](std::string& Error) {
+         [&](TUpdateFailure& Error) {
              return client.DownloadFile(Server.BaseUrl() + "/pkg", target, Error);
          }},
         {"download with progress",
-         [&](std::string& Error) {
+         [&](TUpdateFailure& Error) {
              return client.DownloadFileWithProgress(Server.BaseUrl() + "/pkg", target, nullptr,
                                                     Error);
          }},
     };
     for (const TCase& c : cases) {
-        std::string error;
+        TUpdateFailure error;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(c.Run(error)) << c.Name;
         const auto took = std::chrono::steady_clock::now() - start;
@@ -353,7 +357,7 @@ TEST_F(UpdateHttps, DownloadStopsOnceItPassesTheAnnouncedSize)
     Server.SetRoutes({{"/with-length", big}, {"/no-length", noLength}});
     for (const char* path : {"/with-length", "/no-length"}) {
         std::int64_t mostReceived = 0;
-        std::string error;
+        TUpdateFailure error;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(Client().DownloadFileWithProgress(
             Server.BaseUrl() + path, Work / "pkg.exe",
@@ -365,7 +369,7 @@ TEST_F(UpdateHttps, DownloadStopsOnceItPassesTheAnnouncedSize)
             << path;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500))
             << path;
-        EXPECT_EQ(error, DOWNLOAD_TOO_LARGE_TEXT) << path;
+        EXPECT_EQ(error, TUpdateFailure::Of(TUpdateError::ueDownloadTooLarge)) << path;
         EXPECT_LE(mostReceived, ANNOUNCED) << path << ": more than announced was written";
         EXPECT_TRUE(fs::is_empty(Work.Path())) << path;
     }

@@ -42,10 +42,10 @@ TEST(VerifyPackage, ChecksExistenceSizeThenDigest)
         {"abc.pkg", "ba78", 3, "安装包SHA256校验失败"},
     };
     for (const TCase& c : cases) {
-        std::string error = "stale";
+        TUpdateFailure error = TUpdateFailure::Other("stale");
         const bool ok = TUpdateClient::VerifyPackage(dir / c.File, c.Sha, c.Size, error);
         EXPECT_EQ(ok, c.Error.empty()) << c.File << " " << c.Sha << " " << c.Size;
-        EXPECT_EQ(error, c.Error) << c.File << " " << c.Sha << " " << c.Size;
+        EXPECT_EQ(error.Text(), c.Error) << c.File << " " << c.Sha << " " << c.Size;
     }
 }
 
@@ -57,12 +57,12 @@ TEST(VerifyPackage, SizesAboveFourGibibytesCompareWhole)
     const std::int64_t size = (std::int64_t{1} << 32) + 3; // sparse: no real disk use
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
     WriteText(dir / "abc.pkg", "abc");
-    std::string error;
+    TUpdateFailure error;
     // Cut to 32 bits, the expected size would equal the 3-byte file's.
     EXPECT_FALSE(TUpdateClient::VerifyPackage(dir / "abc.pkg", ABC_SHA256, size, error));
-    EXPECT_EQ(error, "安装包大小不匹配，期望=4294967299 实际=3");
+    EXPECT_EQ(error, TUpdateFailure::SizeMismatch(4294967299LL, 3));
     EXPECT_FALSE(TUpdateClient::VerifyPackage(path, ABC_SHA256, 3, error));
-    EXPECT_EQ(error, "安装包大小不匹配，期望=3 实际=4294967299");
+    EXPECT_EQ(error, TUpdateFailure::SizeMismatch(3, 4294967299LL));
 }
 
 TEST(UpdateClient, NoServiceAddressMeansNoCheck)
@@ -82,9 +82,9 @@ TEST(UpdateClient, NoServiceAddressMeansNoCheck)
         const TUpdateClient client(options);
         TUpdateInfo info;
         info.HasUpdate = true;
-        std::string error;
+        TUpdateFailure error;
         EXPECT_FALSE(client.CheckForUpdate("-", info, error));
-        EXPECT_EQ(error, c.Error);
+        EXPECT_EQ(error.Text(), c.Error);
         EXPECT_FALSE(info.HasUpdate);
         EXPECT_FALSE(client.ReportStage("-", "1.1.8", "1.2.0", "download", "ok", "m"));
     }
@@ -94,9 +94,10 @@ TEST(UpdateClient, DownloadRefusesPlainHttp)
 {
     TTempFolder dir;
     const TUpdateClient client(TUpdateClientOptions{});
-    std::string error;
+    TUpdateFailure error;
     EXPECT_FALSE(client.DownloadFile("http://127.0.0.1:1/p", dir / "p.exe", error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.Code(), TUpdateError::ueOther);
+    EXPECT_FALSE(error.Text().empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "p.exe"));
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path())); // no temporary file left either
 }
@@ -107,11 +108,11 @@ TEST(UpdateClient, MissingUpdaterFailsBeforeStartingAnything)
     TUpdateClientOptions options;
     options.UpdaterPath = dir / "UpgradeStarter";
     const TUpdateClient client(options);
-    std::string error;
+    TUpdateFailure error;
     EXPECT_FALSE(client.LaunchExeUpdater(dir / "new", dir.Path().string(), "Halovane", error));
-    EXPECT_EQ(error, "未找到 UpgradeStarter");
+    EXPECT_EQ(error, TUpdateFailure::UpdaterMissing("UpgradeStarter"));
     EXPECT_FALSE(client.LaunchUpdater(dir / "setup", dir.Path().string(), "Halovane", error));
-    EXPECT_EQ(error, "未找到 UpgradeStarter");
+    EXPECT_EQ(error, TUpdateFailure::UpdaterMissing("UpgradeStarter"));
 
     // Beside the running program by default.
     const TUpdateClient plain(TUpdateClientOptions{});

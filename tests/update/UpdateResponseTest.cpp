@@ -59,13 +59,13 @@ TEST(ReadJsonBool, ReadsTheServiceFlags)
 TEST(UpdateCheckResponse, FieldsAndDefaults)
 {
     TUpdateInfo info;
-    std::string error;
+    TUpdateFailure error;
     ASSERT_TRUE(ParseUpdateCheckResponse(
         R"({"success":"TRUE","has_update":"1","latest_version":"1.2.0","download_url":"https://h/p",
             "sha256":"AB","size_bytes":5000000000,"notes":" n ","package_type":"EXE",
             "force_silent":true})",
         info, error))
-        << error;
+        << error.Text();
     EXPECT_TRUE(info.HasUpdate);
     EXPECT_EQ(info.LatestVersion, "1.2.0");
     EXPECT_EQ(info.DownloadUrl, "https://h/p");
@@ -74,7 +74,7 @@ TEST(UpdateCheckResponse, FieldsAndDefaults)
     EXPECT_EQ(info.Notes, " n ");
     EXPECT_EQ(info.PackageType, "EXE");
     EXPECT_TRUE(info.ForceSilent);
-    EXPECT_TRUE(error.empty());
+    EXPECT_FALSE(error.IsSet());
 
     ASSERT_TRUE(ParseUpdateCheckResponse(
         R"({"success":1,"latest_version":null,"sha256":null,"size_bytes":null})", info, error));
@@ -109,11 +109,11 @@ TEST(UpdateCheckResponse, SizeForms)
     };
     for (const TCase& c : cases) {
         TUpdateInfo info;
-        std::string error;
+        TUpdateFailure error;
         const std::string body = std::string(R"({"success":true,"size_bytes":)") + c.Size + "}";
         EXPECT_EQ(ParseUpdateCheckResponse(body, info, error), c.Ok) << c.Size;
         EXPECT_EQ(info.SizeBytes, c.Expected) << c.Size;
-        EXPECT_EQ(error.empty(), c.Ok) << c.Size;
+        EXPECT_EQ(error.IsSet(), !c.Ok) << c.Size;
     }
 }
 

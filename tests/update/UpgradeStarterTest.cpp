@@ -233,7 +233,7 @@ class UpdateHandOver : public UpgradeStarter {
 protected:
     TUpdateTestServer Server;
 
-    bool Install(std::string& Error)
+    bool Install(TUpdateFailure& Error)
     {
         TUpdateClientOptions options = Server.ClientOptions();
         options.UpdaterPath = UPGRADE_STARTER_PATH;
@@ -272,8 +272,8 @@ TEST_F(UpdateHandOver, VerifiedPackageReplacesTheProgram)
 {
     WriteText(Root / "served", Tagged("NEW"));
     Serve(Root / "served", Tagged("NEW"));
-    std::string error;
-    ASSERT_TRUE(Install(error)) << error;
+    TUpdateFailure error;
+    ASSERT_TRUE(Install(error)) << error.Text();
     ASSERT_TRUE(WaitForLogLine("exit NEW", 20000)) << FakeLogText();
     EXPECT_EQ(ReadText(Program), Tagged("NEW"));
     EXPECT_EQ(ReadText(Program + ".bak"), Tagged("OLD"));
@@ -283,9 +283,9 @@ TEST_F(UpdateHandOver, TamperedPackageIsNeverLaunched)
 {
     WriteText(Root / "served", Tagged("BAD")); // same size, other bytes
     Serve(Root / "served", Tagged("NEW"));
-    std::string error;
+    TUpdateFailure error;
     EXPECT_FALSE(Install(error));
-    EXPECT_EQ(error, "安装包SHA256校验失败");
+    EXPECT_EQ(error, TUpdateFailure::Of(TUpdateError::ueDigestMismatch));
     EXPECT_EQ(ReadText(Program), Tagged("OLD"));
     EXPECT_FALSE(fs::exists(FakeLog));
     EXPECT_FALSE(fs::exists(Updates + "/UpgradeStarter.log"));

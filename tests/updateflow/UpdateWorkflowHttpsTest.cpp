@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "UpdateFlowFixture.h"
+#include "i18n/Language.h"
 #include "support/UpdateTestServer.h"
 #include "update/InstallStatus.h"
 #include "update/UpdateSigning.h"
@@ -323,6 +324,44 @@ TEST_F(UpdateWorkflowHttps, FailedStepsNeverLaunchThePackage)
         else
             EXPECT_FALSE(std::filesystem::exists(Package));
     }
+}
+
+// A failed installation is told in the user's language; the service still gets the Chinese text.
+TEST_F(UpdateWorkflowHttps, FailuresSpeakTheUsersLanguageWhileTheServiceGetsItsText)
+{
+    const struct {
+        TLanguageType Language;
+        const char* Type;
+        std::int64_t Size;    // announced; the server sends "PACKAGE" (7 bytes)
+        const char* TipTitle; // installer: the tray tip's title; exe: null (the dialog shows it)
+        const char* Text;     // the dialog's status line or the tip's text
+        const char* Report;   // the message of the failure's report
+    } Cases[] = {
+        {TLanguageType::ltEN, "setup", 8, "Update package verification failed",
+         "Package size mismatch: expected 8, got 7", "安装包大小不匹配，期望=8 实际=7"},
+        {TLanguageType::ltDE, "exe", 7, nullptr,
+         "Prüfung fehlgeschlagen: SHA-256 des Pakets stimmt nicht", "安装包SHA256校验失败"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        ApplyLanguage(C.Language, Config);
+        Tips.clear();
+        const TUpdateInfo Info = Offer(C.Type, false, C.Size, WRONG_SHA);
+        Serve(Info, {{"body", "PACKAGE"}});
+        Flow->StartUpdateInstall(Info);
+        ASSERT_TRUE(WaitIdle());
+        QCoreApplication::processEvents();
+
+        ASSERT_FALSE(Reports().empty());
+        EXPECT_EQ(Reports().back(), TReport("verify", "fail", C.Report));
+        if (C.TipTitle != nullptr) {
+            EXPECT_EQ(Tips, (std::vector<TTip>{{Q(C.TipTitle), Q(C.Text)}}));
+        } else {
+            ASSERT_FALSE(Forms.empty());
+            EXPECT_EQ(Forms.back()->lblStatus->text(), Q(C.Text));
+        }
+    }
+    ApplyLanguage(TLanguageType::ltZH, Config);
 }
 
 TEST_F(UpdateWorkflowHttps, TwoInstallationsNeverWriteOnePackageAtOnce)

@@ -1,3 +1,7 @@
+#include <set>
+#include <string>
+#include <vector>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -97,6 +101,61 @@ TEST_F(UpdateWorkflowOffline, UpdateErrorsReachTheUserInTheChosenLanguage)
         ASSERT_EQ(Tips.size(), 1u);
         EXPECT_EQ(Tips[0], TTip(Q(C.Title), Q(C.Text)));
     }
+}
+
+// Each error of the update layer reaches the user in the chosen language with its values, one
+// text per error; in Chinese it is exactly the text the service receives. Texts of the system,
+// the transfer or the service pass as they are.
+TEST_F(UpdateWorkflowOffline, EveryUpdateErrorHasItsOwnTextInEveryLanguage)
+{
+    std::vector<TUpdateFailure> Own;
+    for (std::size_t Code = 1; Code < UPDATE_ERROR_COUNT; ++Code) {
+        const auto Error = static_cast<TUpdateError>(Code);
+        Own.push_back(Error == TUpdateError::ueSizeMismatch
+                          ? TUpdateFailure::SizeMismatch(4294967299LL, 3)
+                      : Error == TUpdateError::ueUpdaterMissing
+                          ? TUpdateFailure::UpdaterMissing("UpgradeStarter")
+                          : TUpdateFailure::Of(Error));
+    }
+    for (std::size_t Index = 0; Index < LANGUAGE_COUNT; ++Index) {
+        const auto Language = static_cast<TLanguageType>(Index);
+        SCOPED_TRACE(Index);
+        ApplyLanguage(Language, Config);
+        EXPECT_EQ(UpdateErrorText(TUpdateFailure::Other("HTTP 503: 稍后再试 %s")),
+                  Q("HTTP 503: 稍后再试 %s"));
+        std::set<QString> Seen;
+        for (const TUpdateFailure& Error : Own) {
+            const QString Text = UpdateErrorText(Error);
+            const QString ServiceText = Q(Error.Text().c_str());
+            EXPECT_TRUE(Seen.insert(Text).second) << Error.Text() << ": a text of another error";
+            EXPECT_FALSE(Text.contains(QStringLiteral("%s"))) << Error.Text();
+            for (const std::string& Value : Error.Values())
+                EXPECT_TRUE(Text.contains(Q(Value.c_str()))) << Error.Text();
+            if (Language == TLanguageType::ltZH) {
+                EXPECT_EQ(Text, ServiceText);
+            } else if (Language != TLanguageType::ltZHT) { // may share its characters
+                EXPECT_NE(Text, ServiceText) << "untranslated";
+            }
+        }
+    }
+    const struct {
+        TLanguageType Language;
+        TUpdateFailure Error;
+        const char* Text;
+    } Pinned[] = {
+        {TLanguageType::ltEN, TUpdateFailure::SizeMismatch(4294967299LL, 3),
+         "Package size mismatch: expected 4294967299, got 3"},
+        {TLanguageType::ltDE, TUpdateFailure::UpdaterMissing("UpgradeStarter"),
+         "UpgradeStarter nicht gefunden"},
+        {TLanguageType::ltEN, TUpdateFailure::UpdaterMissing("%s"), "%s not found"},
+        {TLanguageType::ltRU, TUpdateFailure::Of(TUpdateError::ueDownloadCancelled),
+         "Загрузка отменена"},
+    };
+    for (const auto& C : Pinned) {
+        ApplyLanguage(C.Language, Config);
+        EXPECT_EQ(UpdateErrorText(C.Error), Q(C.Text));
+    }
+    ApplyLanguage(TLanguageType::ltZH, Config);
 }
 
 TEST_F(UpdateWorkflowOffline, SettingsFileOverridesTheServiceAddress)
