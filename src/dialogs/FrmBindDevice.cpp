@@ -652,7 +652,14 @@ void TfrmBindDevice::btnFixFirewallClick()
 
 void TfrmBindDevice::TutorialVideoClick()
 {
-    const std::string Url = WebPageUrl(VendorWebHost(), "/tutorialvideo.html", GetLanguageCode());
-    if (!Url.empty())
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(Url)));
+    const QString Url = QString::fromStdString(
+        WebPageUrl(VendorWebHost(), "/tutorialvideo.html", GetLanguageCode()));
+    if (Url.isEmpty())
+        return;
+    const bool Opened = OpenUrl ? OpenUrl(Url) : QDesktopServices::openUrl(QUrl(Url));
+    // Without a browser the user still learns where the video is: the main window's words.
+    if (!Opened)
+        Messages.Information(
+            this, {},
+            Text("Msg.UxPageNotOpened", "无法打开网页，请在浏览器中打开这个地址：") + u'\n' + Url);
 }

@@ -64,6 +64,9 @@ public:
     // Looks for WLED controllers on the network for the add-controller dialog (empty: none
     // are listed).
     TControllerFinderMaker MakeControllerFinder;
+    // Opens a web address in the desktop's browser; false when no browser took it. Tests
+    // replace it.
+    std::function<bool(const QString& Url)> OpenUrl;
     // Asks for a streaming controller; empty: the add-controller dialog. Tests replace it.
     std::function<std::optional<TStreamBinding>(QWidget* Parent)> AskOtherController;
 
@@ -103,7 +106,8 @@ public:
     void HideSearchError();
     // Runs the firewall repair and reports its outcome.
     void btnFixFirewallClick();
-    // Opens the tutorial video page in the browser (when a web host is configured).
+    // Opens the tutorial video page in the browser (when a web host is configured); tells
+    // the user the address when no browser opens it.
     void TutorialVideoClick();
 
     // The search state (list, pick, time-out); for the main window and tests.

@@ -53,7 +53,6 @@ TDeviceStatusPanel::TDeviceStatusPanel(QWidget* Column) : QWidget(Column)
     btnDeviceState->SetStateStyle(TButtonState::bsPressed, {0x4A3A38, 0xFFFFFF, 1});
     btnDeviceState->SetStateStyle(TButtonState::bsSelected, {WINDOW_COLOR, STATUS_GREY, 1});
     btnDeviceState->SetFontColor(STATUS_LIGHT_GREY);
-    btnDeviceState->setFocusPolicy(Qt::NoFocus);
     connect(btnDeviceState, &QAbstractButton::clicked, this, [this] {
         if (FShown && FShown->StateButtonBinds)
             emit BindClicked();

@@ -29,6 +29,8 @@ public:
     void ShowAddress(const std::string& Address);
     // Sets the texts in the current language.
     void Retranslate();
+    // The status button, for the window's Tab order (hidden while it offers nothing).
+    TStyledButton* StateButton() const noexcept { return btnDeviceState; }
 
 signals:
     // The status button was clicked while it offers to switch the light on.

@@ -126,6 +126,7 @@ TMainWindow::TMainWindow(TMainWindowServices Services, QWidget* Parent)
     FSetup = new TSetupActions(*this, FConfig, *FSession, FDialogs, std::move(Services.Setup),
                                SetupHooks());
     BuildTopButtons();
+    OrderTabChain();
     BuildLanguageMenu();
     BuildHintPanel();
     FSlideTimer.setObjectName(QStringLiteral("tmrMoveAnimation"));
@@ -257,7 +258,6 @@ void TMainWindow::BuildLeftColumn()
         Button->ApplyColorScheme(ButtonColorSchemes[SCHEME_SECTION], false);
         Button->SetStateColors(TButtonState::bsSelected, ButtonColorSchemes[0].NormalColor,
                                ButtonColorSchemes[0].NormalColor);
-        Button->setFocusPolicy(Qt::NoFocus);
         connect(Button, &QAbstractButton::clicked, this,
                 [this, Section] { SectionButtonClick(Section); });
         connect(Button, &TStyledButton::MouseEntered, this,
@@ -302,13 +302,28 @@ void TMainWindow::BuildTopButtons()
         Button->setIconSize(QSize(22, 22));
         Button->SetRadius(6);
         ApplyFlatStyle(*Button);
-        Button->setFocusPolicy(Qt::NoFocus);
         connect(Button, &QAbstractButton::clicked, B.Action, &QAction::trigger);
         if (B.Action == actLanguage)
             btnLanguage = Button; // its hint is the current language's name
         else
             FIconHints.emplace_back(Button, B.Action);
+        FIconButtons.push_back(Button);
     }
+}
+
+void TMainWindow::OrderTabChain()
+{
+    // As the eye reads the window: the icon row, the left column from the status button down
+    // through the section buttons, then the section on screen (its page was made first, so it
+    // follows the chain's end round to its start).
+    std::vector<QWidget*> Chain(FIconButtons.begin(), FIconButtons.end());
+    Chain.push_back(FStatus->StateButton());
+    Chain.insert(Chain.end(), FSectionButtons.begin(), FSectionButtons.end());
+    // Reached by Tab only: a mouse click leaves the focus with the section's choice.
+    for (QWidget* Control : Chain)
+        Control->setFocusPolicy(Qt::TabFocus);
+    for (std::size_t i = 1; i < Chain.size(); ++i)
+        setTabOrder(Chain[i - 1], Chain[i]);
 }
 
 void TMainWindow::BuildLanguageMenu()
@@ -453,9 +468,14 @@ void TMainWindow::ShowSectionChoice()
 
 void TMainWindow::SectionButtonClick(TSection Section)
 {
+    TStyledButton& Button = *FSectionButtons[SectionSlot(Section)];
+    const bool FromKeyboard = Button.FocusRingShown();
     ShowSection(SectionNumber(Section));
     SaveConfig();
     ShowSectionChoice();
+    // The section's choice takes the focus; from the keyboard the focus stays in the column.
+    if (FromKeyboard)
+        Button.setFocus(Qt::TabFocusReason);
 }
 
 void TMainWindow::SectionButtonEnter(TSection Section)

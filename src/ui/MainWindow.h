@@ -106,6 +106,8 @@ private:
     void BuildBody(TWindowDialogs& Dialogs, std::function<std::vector<TMonitorRect>()> Monitors);
     void BuildLeftColumn();
     void BuildTopButtons();
+    // Tab goes from the icon row to the left column and on into the section on screen.
+    void OrderTabChain();
     void BuildLanguageMenu();
     void BuildHintPanel();
     void BuildTray(std::unique_ptr<IHotKeyBackend> HotKey,
@@ -156,6 +158,7 @@ private:
     QLabel* lblHint = nullptr;
     std::array<TStyledButton*, SECTION_COUNT> FSectionButtons{};
     TStyledButton* btnLanguage = nullptr;
+    std::vector<TStyledButton*> FIconButtons; // left to right
     // The icon buttons with the actions whose captions they show as hints.
     std::vector<std::pair<TStyledButton*, QAction*>> FIconHints;
     QAction* actShutdown = nullptr;

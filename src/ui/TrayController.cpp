@@ -127,13 +127,17 @@ void TTrayController::RegisterHotKey()
     FHotKey->Unregister();
     if (!FConfig.HotkeyToggleEnabled || FConfig.HotkeyToggle == 0)
         return;
-    if (FHotKey->Register(FConfig.HotkeyToggle) == THotKeyResult::hkrOk) {
+    const THotKeyResult Result = FHotKey->Register(FConfig.HotkeyToggle);
+    if (Result == THotKeyResult::hkrOk) {
         // Presses read while the grabs were made wait in memory, out of the notifier's sight.
         HotKeyEventsReady();
         return;
     }
+    // No other program is to blame when the desktop or the keyboard cannot give the key.
     ShowTip(TableText("Msg.Hotkey", "热键"),
-            TableText("Msg.HotkeyRegFailed", "热键注册失败，可能已被其他程序占用。"));
+            Result == THotKeyResult::hkrUnsupported
+                ? TableText("Msg.HotkeyUnsupported", "此桌面无法使用该热键。")
+                : TableText("Msg.HotkeyRegFailed", "热键注册失败，可能已被其他程序占用。"));
 }
 
 void TTrayController::HotKeyEventsReady()

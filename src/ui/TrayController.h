@@ -45,7 +45,7 @@ public:
     // A 3000 ms balloon from the tray icon; the plain notice when there is no tray.
     void ShowTip(const QString& Title, const QString& Text);
     // (Re-)registers the stored toggle hot key; a refused key gives the "Msg.HotkeyRegFailed"
-    // tip.
+    // tip, one the desktop or keyboard cannot give the "Msg.HotkeyUnsupported" tip.
     void RegisterHotKey();
     // A press of global hot key Id: HOTKEY_ID_TOGGLE switches the light off or on.
     void HotKeyPressed(int Id);

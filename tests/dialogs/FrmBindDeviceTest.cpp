@@ -27,6 +27,7 @@
 #include "MessageLog.h"
 #include "devicelink/Protocol.h"
 #include "dialogs/FrmBindDevice.h"
+#include "dialogs/WebAddress.h"
 #include "i18n/Language.h"
 #include "settings/AmbientConfig.h"
 #include "support/TempFolder.h"
@@ -270,6 +271,33 @@ TEST_F(FrmBindDeviceTest, TabReachesOnlyTheControlsOfTheStepOnScreen)
     D->SearchTimerTick();
     ASSERT_NE(DeviceButton(0), nullptr);
     Walk({QStringLiteral("btnBind"), QStringLiteral("btnDevice0")});
+}
+
+TEST_F(FrmBindDeviceTest, TheTutorialVideoWithoutABrowserTellsItsAddress)
+{
+    const std::string Expected =
+        WebPageUrl(VendorWebHost(), "/tutorialvideo.html", GetLanguageCode());
+    if (Expected.empty())
+        GTEST_SKIP() << "built without a web host: the button opens nothing";
+    for (const bool BrowserOpens : {true, false}) {
+        SCOPED_TRACE(BrowserOpens);
+        Log.Shown.clear();
+        std::vector<QString> Opened;
+        D->OpenUrl = [&](const QString& Url) {
+            Opened.push_back(Url);
+            return BrowserOpens;
+        };
+        D->findChild<TStyledButton*>(QStringLiteral("StyledGraphicButton2"))->click();
+        ASSERT_EQ(Opened.size(), 1u);
+        EXPECT_EQ(Opened[0].toStdString(), Expected);
+        if (BrowserOpens) {
+            EXPECT_TRUE(Log.Shown.empty());
+        } else {
+            ASSERT_EQ(Log.Shown.size(), 1u);
+            EXPECT_EQ(Log.Shown[0].Text.toStdString(),
+                      "无法打开网页，请在浏览器中打开这个地址：\n" + Expected);
+        }
+    }
 }
 
 TEST_F(FrmBindDeviceTest, ErrorPanelWithoutAddressesSaysTheyAreUnavailable)

@@ -1,8 +1,11 @@
-// The main window with the keyboard: Tab walks only the controls of the section on screen,
-// the focused button shows its ring, and Space or Return on a button does what a click does.
+// The main window with the keyboard: Tab walks the icon row, the left column and the controls
+// of the section on screen only, the focused button shows its ring, and Space or Return on a
+// button does what a click does.
 #include "WindowFixture.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QMenu>
 #include <QTest>
 
 #include "ui/ButtonColorSchemes.h"
@@ -24,25 +27,136 @@ bool TabTo(QWidget& Window, const QString& Name)
 
 } // namespace
 
-TEST_F(WindowTest, TabNeverLeavesTheSectionOnScreen)
+TEST_F(WindowTest, TabWalksTheIconRowTheLeftColumnThenOnlyTheSectionOnScreen)
 {
+    const QStringList Column = {QStringLiteral("btnBindDevice"), QStringLiteral("btnLanguage"),
+                                QStringLiteral("btnHelp"),       QStringLiteral("btnConfig"),
+                                QStringLiteral("btnShutdown"),   QStringLiteral("btnDeviceState"),
+                                QStringLiteral("btnSection1"),   QStringLiteral("btnSection2"),
+                                QStringLiteral("btnSection3"),   QStringLiteral("btnSection4"),
+                                QStringLiteral("btnSection5")};
     for (const int Section : {3, 1}) {
         SCOPED_TRACE(Section);
-        Open("[Display]\nSectionIndex=" + std::to_string(Section));
+        Open("[Display]\nSectionIndex=" + std::to_string(Section)); // no controller bound
         FForm->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
         FinishSlide();
         const QWidget* Page =
             Button(Section == 3 ? QStringLiteral("btnEffect1") : QStringLiteral("btnSyncMode1"))
                 ->parentWidget();
-        for (int i = 0; i < 24; ++i) {
-            QWidget* Focused = QApplication::focusWidget();
-            QTest::keyClick(Focused ? Focused : FForm.get(), Qt::Key_Tab);
+        ASSERT_TRUE(TabTo(*FForm, Column[0]));
+
+        // One round of the chain, back to where it started.
+        QStringList Round;
+        QWidget* Focused = QApplication::focusWidget();
+        for (int i = 0; i < 60 && (Round.isEmpty() || Focused->objectName() != Column[0]); ++i) {
+            Round << Focused->objectName();
+            if (auto* Styled = qobject_cast<TStyledButton*>(Focused)) {
+                EXPECT_TRUE(Styled->FocusRingShown()) << Focused->objectName().toStdString();
+            }
+            QTest::keyClick(Focused, Qt::Key_Tab);
             Focused = QApplication::focusWidget();
             ASSERT_NE(Focused, nullptr);
-            EXPECT_TRUE(Page->isAncestorOf(Focused))
-                << "Tab reached " << Focused->objectName().toStdString();
         }
+        ASSERT_EQ(Focused->objectName().toStdString(), Column[0].toStdString())
+            << "the chain comes round";
+        ASSERT_GT(Round.size(), Column.size());
+        EXPECT_EQ(Round.mid(0, Column.size()).join(u' ').toStdString(),
+                  Column.join(u' ').toStdString());
+        for (const QString& Name : Round.mid(Column.size())) {
+            const auto* Control = FForm->findChild<QWidget*>(Name);
+            EXPECT_TRUE(Control && Page->isAncestorOf(Control))
+                << "Tab reached " << Name.toStdString();
+        }
+        // Backwards from the icon row: the section's last control.
+        QTest::keyClick(Focused, Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(),
+                  Round.last().toStdString());
+        // The arrow keys step between the section buttons.
+        ASSERT_TRUE(TabTo(*FForm, QStringLiteral("btnSection2")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "btnSection3");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "btnSection1");
+        EXPECT_TRUE(Button(QStringLiteral("btnSection1"))->FocusRingShown());
+        FForm.reset();
+    }
+}
+
+TEST_F(WindowTest, SpaceOrReturnOnTheIconRowAndTheLeftColumnDoesWhatAClickDoes)
+{
+    int BindRuns = 0;
+    int ConfigRuns = 0;
+    const auto SectionShown = [this](int Number) {
+        EXPECT_EQ(Saved().SectionIndex, Number);
+        FinishSlide();
+        for (int n = 1; n <= SECTION_COUNT; ++n) {
+            const TStyledButton* B = Button(QStringLiteral("btnSection%1").arg(n));
+            EXPECT_EQ(B->StateStyle(TButtonState::bsNormal).FillColor,
+                      ButtonColorSchemes[n == Number ? SCHEME_SECTION_ACTIVE : SCHEME_SECTION]
+                          .NormalColor)
+                << n;
+        }
+        const TStyledButton* Chosen = Button(QStringLiteral("btnSection%1").arg(Number));
+        EXPECT_TRUE(Chosen->hasFocus() && Chosen->FocusRingShown())
+            << "the focus stays where the keyboard is";
+    };
+    const struct {
+        const char* Name;
+        Qt::Key Key;
+        bool LightOff; // switched off before the key
+        std::function<void()> Check;
+    } Cases[] = {
+        {"btnSection2", Qt::Key_Space, false, [&] { SectionShown(2); }},
+        {"btnSection5", Qt::Key_Return, false, [&] { SectionShown(5); }},
+        {"btnSection1", Qt::Key_Enter, false, [&] { SectionShown(1); }},
+        {"btnHelp", Qt::Key_Space, false,
+         [&] {
+             ASSERT_EQ(FUrls.size(), 1u);
+             EXPECT_TRUE(FUrls[0].contains(QStringLiteral("/halovane.html?lang=")));
+         }},
+        {"btnLanguage", Qt::Key_Return, false,
+         [&] {
+             EXPECT_TRUE(FForm->LanguageMenu()->isVisible());
+             FForm->LanguageMenu()->hide();
+         }},
+        {"btnShutdown", Qt::Key_Space, false,
+         [&] { EXPECT_TRUE(FForm->Session().Loop().ShutdownFlag()); }},
+        {"btnBindDevice", Qt::Key_Enter, false, [&] { EXPECT_EQ(BindRuns, 1); }},
+        {"btnConfig", Qt::Key_Return, false, [&] { EXPECT_EQ(ConfigRuns, 1); }},
+        // The status button offers binding while none is bound, switching on while off.
+        {"btnDeviceState", Qt::Key_Space, false, [&] { EXPECT_EQ(BindRuns, 1); }},
+        {"btnDeviceState", Qt::Key_Return, true,
+         [&] {
+             EXPECT_FALSE(FForm->Session().Loop().ShutdownFlag());
+             EXPECT_EQ(BindRuns, 0);
+         }},
+    };
+    FCustomize = [&](TMainWindowServices& S) {
+        S.Setup.MakeBindDevice = [&](QWidget*, TAmbientConfig&, IFirewallRepair&) {
+            ++BindRuns;
+            return std::unique_ptr<QDialog>();
+        };
+        S.Setup.MakeConfig = [&](QWidget*, TAmbientConfig&, IAutoStart&) {
+            ++ConfigRuns;
+            return std::unique_ptr<QDialog>();
+        };
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Name) + (C.LightOff ? ", light off" : ""));
+        BindRuns = ConfigRuns = 0;
+        FUrls.clear();
+        Open("[Display]\nSectionIndex=3");
+        FForm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+        FinishSlide();
+        if (C.LightOff)
+            FForm->Session().ToggleLight();
+        const QString Name = QString::fromLatin1(C.Name);
+        ASSERT_TRUE(TabTo(*FForm, Name));
+        QTest::keyClick(Button(Name), C.Key);
+        C.Check();
         FForm.reset();
     }
 }

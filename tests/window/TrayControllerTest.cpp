@@ -216,14 +216,22 @@ TEST_F(TrayControllerTest, RegistersTheStoredKeyOnlyWhenEnabledAndSet)
     }
 }
 
-TEST_F(TrayControllerTest, RefusedKeyGivesTheTrayTip)
+TEST_F(TrayControllerTest, AKeyThatCannotBeHadGivesTheTrayTipForItsCause)
 {
-    for (const THotKeyResult Result : {THotKeyResult::hkrRefused, THotKeyResult::hkrUnsupported}) {
+    const struct {
+        THotKeyResult Result;
+        const char* Tip;
+    } Cases[] = {
+        {THotKeyResult::hkrRefused,
+         "Hotkey\nHotkey registration failed, it may be in use by another program."},
+        // No portal or no such key: nothing suggests that another program holds it.
+        {THotKeyResult::hkrUnsupported, "Hotkey\nThis hotkey cannot be used on this desktop."},
+    };
+    for (const auto& C : Cases) {
         FNotices.clear();
-        Open(CTRL_F1, Result);
+        Open(CTRL_F1, C.Result);
         ASSERT_EQ(FNotices.size(), 1);
-        EXPECT_EQ(FNotices[0], QStringLiteral("Hotkey\nHotkey registration failed, it may be in "
-                                              "use by another program."));
+        EXPECT_EQ(FNotices[0].toStdString(), C.Tip);
         EXPECT_FALSE(FForm->Session().Loop().ShutdownFlag());
         FForm.reset();
     }
