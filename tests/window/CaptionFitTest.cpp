@@ -36,12 +36,8 @@ const char* const LANGUAGE_NAMES[LANGUAGE_COUNT] = {"zh", "en", "ru", "zh-TW", "
 const std::set<std::string> ELIDED_ON_PURPOSE = {};
 
 // KNOWN FAILURES: captions that are still too large, as "language window/control". Each entry
-// must really fail, so the list shrinks as they are fixed. The English section captions keep
-// their designed wording, which is wider than the caption area in a wide desktop face.
-const std::set<std::string> KNOWN_CLIPPED = {
-    "en frmMain/btnSection1",
-    "en frmMain/btnSection3",
-};
+// must really fail, so the list shrinks as they are fixed.
+const std::set<std::string> KNOWN_CLIPPED = {};
 
 // Long but real values of a bound controller.
 const char* const LONG_ID = "HV2023A7F1";
