@@ -1,12 +1,15 @@
 #include "dialogs/UpdateProgressForm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include <QFont>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include "dialogs/CentreOnScreen.h"
 #include "i18n/Language.h"
@@ -36,9 +39,67 @@ void SetTextColor(QWidget* Widget, TColor Color)
     Widget->setPalette(P);
 }
 
+// True when Label shows its whole text, wrapped.
+bool ShowsWhole(const QLabel& Label)
+{
+    const QRect Room = Label.contentsRect();
+    const QRect Need = Label.fontMetrics().boundingRect(
+        QRect(0, 0, Room.width(), 100000), Qt::TextWordWrap | int(Label.alignment()), Label.text());
+    return Need.width() <= Room.width() && Need.height() <= Room.height();
+}
+
+// Status lines: the text wrapped when it fits; otherwise (a long file name) as many lines as
+// there is room for, the last one shortened in the middle so that the end, the reason, stays.
+// text() stays the whole text.
+class TStatusLines final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override
+    {
+        if (ShowsWhole(*this)) {
+            QLabel::paintEvent(Event);
+            return;
+        }
+        QPainter Painter(this);
+        Painter.setPen(palette().color(foregroundRole()));
+        const QRect Room = contentsRect();
+        const QFontMetrics Metrics = fontMetrics();
+        const int Lines = std::max(1, Room.height() / Metrics.lineSpacing());
+        const QString Whole = text();
+        QTextLayout Layout(Whole, font());
+        QTextOption Option;
+        Option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        Layout.setTextOption(Option);
+        Layout.beginLayout();
+        int Baseline = Room.top() + Metrics.ascent();
+        for (int n = 0; n < Lines; ++n) {
+            QTextLine Line = Layout.createLine();
+            if (!Line.isValid())
+                break;
+            Line.setLineWidth(Room.width());
+            const QString Shown = n == Lines - 1 ? Metrics.elidedText(Whole.mid(Line.textStart()),
+                                                                      Qt::ElideMiddle, Room.width())
+                                                 : Whole.mid(Line.textStart(), Line.textLength());
+            Painter.drawText(QPoint(Room.left(), Baseline), Shown);
+            Baseline += Metrics.lineSpacing();
+        }
+        Layout.endLayout();
+    }
+};
+
+// Shows Text on the status lines; the tooltip holds it when it cannot be shown whole.
+void SetStatusText(QLabel* Lines, const QString& Text)
+{
+    Lines->setText(Text);
+    Lines->setToolTip(ShowsWhole(*Lines) ? QString() : Text);
+}
+
+template <typename TLabel = QLabel>
 QLabel* MakeLine(QWidget* Parent, const char* Name, const char* Text, int AY, TColor Color)
 {
-    auto* Label = new QLabel(QString::fromUtf8(Text), Parent);
+    auto* Label = new TLabel(QString::fromUtf8(Text), Parent);
     Label->setObjectName(QString::fromLatin1(Name));
     Label->setGeometry(DP(20), DP(AY), DP(380), DP(22));
     Label->setTextFormat(Qt::PlainText); // error texts come from the network
@@ -77,7 +138,11 @@ void TfrmUpdateProgress::BuildWindow()
     pbDownload->setTextVisible(false);
 
     lblDetail = MakeLine(this, "lblDetail", "", 108, DETAIL_COLOR);
-    lblStatus = MakeLine(this, "lblStatus", "", 134, STATUS_COLOR);
+    // Left of the button and down to the bottom edge: room for a few lines of error text.
+    lblStatus = MakeLine<TStatusLines>(this, "lblStatus", "", 134, STATUS_COLOR);
+    lblStatus->setGeometry(DP(20), DP(134), DP(290), DP(56));
+    lblStatus->setWordWrap(true);
+    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     btnCancel = new QPushButton(QStringLiteral("取消"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
@@ -105,7 +170,7 @@ void TfrmUpdateProgress::btnCancelClick()
         return;
     FCancelled = true;
     btnCancel->setEnabled(false);
-    lblStatus->setText(Text("Msg.Cancelling", "正在取消..."));
+    SetStatusText(lblStatus, Text("Msg.Cancelling", "正在取消..."));
     if (OnCancel)
         OnCancel();
 }
@@ -157,7 +222,7 @@ void TfrmUpdateProgress::SetStatus(const QString& Text, bool IsError)
     } else {
         SetTextColor(lblStatus, STATUS_COLOR);
     }
-    lblStatus->setText(Text);
+    SetStatusText(lblStatus, Text);
 }
 
 void TfrmUpdateProgress::SetFinished(const QString& Text)

@@ -55,6 +55,9 @@ const QString ACTIVATE_MESSAGE = QStringLiteral("HALO_ACTIVATE");
 // Section button captions as designed (the table translates them).
 const char* const SECTION_CAPTIONS[SECTION_COUNT] = {"屏幕氛围  ", "音乐律动  ", "动态效果  ",
                                                      "色彩搭配  ", "自定义颜色"};
+// The icon's left edge in a section button: close to the rounded end, so the caption beside
+// it has room for the longer words of a wide desktop face.
+constexpr int SECTION_ICON_LEFT = 30;
 // What each section does, shown beside its button under the mouse.
 const char* const SECTION_HINTS[SECTION_COUNT] = {
     "屏幕氛围：实时提取屏幕边缘颜色并同步到灯带，适合观影、游戏和桌面沉浸氛围。",
@@ -253,7 +256,7 @@ void TMainWindow::BuildLeftColumn()
         Button->setIconSize(QSize(26, 26));
         Button->SetRadius(20);
         Button->SetIconPosition(TIconPosition::ipLeft);
-        Button->SetImageMargins(QMargins(50, 0, -55, 0));
+        Button->SetImageMargins(QMargins(SECTION_ICON_LEFT, 0, 0, 0));
         Button->SetCaptionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         Button->ApplyColorScheme(ButtonColorSchemes[SCHEME_SECTION], false);
         Button->SetStateColors(TButtonState::bsSelected, ButtonColorSchemes[0].NormalColor,

@@ -57,9 +57,10 @@ TScreenSection::TScreenSection(TSectionContext Context,
               QString::fromUtf8("设备支持硬件解码，选择极速不会影响您系统性能。"),
               QRect(88, 238, 540, 26), 16);
 
-    // Not in the translation walk: the text follows the capture's state.
+    // Not in the translation walk: the text follows the capture's state. Three lines: the
+    // longer languages need them for the longest state.
     lblCaptureState = MakeLabel(this, QStringLiteral("lblCaptureState"), QString(),
-                                QRect(88, 276, 540, 52), 16, ACCENT_WARNING);
+                                QRect(88, 276, 540, 66), 16, ACCENT_WARNING);
     lblCaptureState->setWordWrap(true);
     lblCaptureState->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FollowCapture();

@@ -1,6 +1,8 @@
 // Every caption of the main window, the settings dialog, the binding wizard and the update
 // progress dialog fits its control in each of the nine languages, measured in the control's
-// own font with the faces the machine really has.
+// own font with the faces the machine really has. Lines whose text changes with a state are
+// measured in every state: the screen capture's line and monitor list, the update dialog's
+// error line for each failure it can show.
 #include "WindowFixture.h"
 
 #include <map>
@@ -10,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -17,6 +20,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 
 #include "dialogs/FrmBindDevice.h"
 #include "dialogs/FrmConfig.h"
@@ -25,27 +29,77 @@
 #include "session/DeviceStatus.h"
 #include "support/fakes/FakeAutoStart.h"
 #include "support/fakes/FakeFirewallRepair.h"
+#include "support/fakes/FakeScreenGrabber.h"
 #include "ui/DeviceStatusPanel.h"
+#include "ui/ScreenSection.h"
+#include "update/UpdateClient.h"
 
 namespace {
 
 const char* const LANGUAGE_NAMES[LANGUAGE_COUNT] = {"zh", "en", "ru", "zh-TW", "es",
                                                     "ja", "de", "fr", "pt"};
 
-// Captions elided on purpose, their whole text in the tooltip: none.
-const std::set<std::string> ELIDED_ON_PURPOSE = {};
-
-// KNOWN FAILURES: captions that are still too large, as "language window/control". Each entry
-// must really fail, so the list shrinks as they are fixed. The English section captions keep
-// their designed wording, which is wider than the caption area in a wide desktop face.
-const std::set<std::string> KNOWN_CLIPPED = {
-    "en frmMain/btnSection1",
-    "en frmMain/btnSection3",
+// Lines that cannot fit by design, as "window/control case", with the reason. Their control
+// shortens the text it paints and shows the whole text as its tooltip; each entry must really
+// be too long, in every language.
+const std::map<std::string, std::string> ELIDED_ON_PURPOSE = {
+    {"frmUpdateProgress/lblStatus system error",
+     "a system error names a file of any length: its last line elided in the middle"},
 };
+
+// KNOWN FAILURES: captions that are still too large, as "language window/control" (followed by
+// the case for a line measured per case). Each entry must really fail, so the list shrinks as
+// they are fixed.
+const std::set<std::string> KNOWN_CLIPPED = {};
 
 // Long but real values of a bound controller.
 const char* const LONG_ID = "HV2023A7F1";
 const char* const LONG_IP = "192.168.100.200";
+
+// The failures the update dialog's status line shows: the step's prefix (none after a cancel)
+// and an error of the update layer with realistic values. The check's own errors only ever
+// show in a tray tip.
+struct TStatusCase {
+    const char* Prefix;
+    const char* Error;
+    const char* Value1;
+    const char* Value2;
+};
+const TStatusCase STATUS_CASES[] = {
+    {"Msg.UpdStatusDownloadFailed", "Msg.UpdErrBadVersion", "", ""},
+    {"Msg.UpdStatusDownloadFailed", "Msg.UpdErrAnotherUpdate", "", ""},
+    {"Msg.UpdStatusDownloadFailed", "Msg.UpdErrDownloadTooLarge", "", ""},
+    {"Msg.UpdStatusVerifyFailed", "Msg.UpdErrPackageNoSize", "", ""},
+    {"Msg.UpdStatusVerifyFailed", "Msg.UpdErrPackageNoDigest", "", ""},
+    {"Msg.UpdStatusVerifyFailed", "Msg.UpdErrPackageMissing", "", ""},
+    {"Msg.UpdStatusVerifyFailed", "Msg.UpdErrSizeMismatch", "104857600", "104923136"},
+    {"Msg.UpdStatusVerifyFailed", "Msg.UpdErrDigestMismatch", "", ""},
+    {"Msg.UpdStatusLaunchFailed", "Msg.UpdErrUpdaterMissing", UPDATER_FILE_NAME, ""},
+    {"Msg.UpdStatusLaunchFailed", "Msg.UpdErrUpdaterFailed", "", ""},
+    {nullptr, "Msg.UpdErrDownloadCancelled", "", ""},
+    {nullptr, "Msg.UpdErrUpdateCancelled", "", ""},
+};
+// A system's error, shown as it is: a package folder deep in a shared home.
+const char* const SYSTEM_ERROR =
+    "cannot make /mnt/shared-homes/department-of-engineering/someone/.config/halovane/updates/"
+    "Halovane-2.10.3.new.exe executable: Operation not permitted";
+
+QString Tr(const char* Key)
+{
+    return QString::fromStdString(GetText(Key, ""));
+}
+
+// The status line of a failure as the update workflow builds it.
+QString StatusText(const TStatusCase& Case)
+{
+    QString Text = Tr(Case.Error);
+    for (const char* Value : {Case.Value1, Case.Value2}) {
+        const qsizetype At = Text.indexOf(QStringLiteral("%s"));
+        if (At >= 0)
+            Text.replace(At, 2, QString::fromUtf8(Value));
+    }
+    return Case.Prefix != nullptr ? Tr(Case.Prefix) + Text : Text;
+}
 
 // The caption's size in the control's font, and the room the control draws it in.
 struct TFit {
@@ -68,9 +122,27 @@ QSize TextSize(const QFont& Font, const QString& Text)
     return QFontMetrics(Font).size(Qt::TextShowMnemonic, Text);
 }
 
+// The widest entry against the list's text field.
+TFit MeasureList(const QComboBox& List)
+{
+    QStyleOptionComboBox Option;
+    Option.initFrom(&List);
+    Option.editable = List.isEditable();
+    Option.frame = List.hasFrame();
+    Option.currentText = List.currentText();
+    const QRect Room = List.style()->subControlRect(QStyle::CC_ComboBox, &Option,
+                                                    QStyle::SC_ComboBoxEditField, &List);
+    QSize Need(0, 0);
+    for (int i = 0; i < List.count(); ++i)
+        Need = Need.expandedTo(TextSize(List.font(), List.itemText(i)));
+    return TFit{Need, Room};
+}
+
 // Nothing for a control without a caption.
 std::optional<TFit> Measure(const QWidget& W)
 {
+    if (const auto* List = qobject_cast<const QComboBox*>(&W))
+        return List->count() == 0 ? std::nullopt : std::optional<TFit>(MeasureList(*List));
     if (const auto* L = qobject_cast<const QLabel*>(&W)) {
         if (L->text().isEmpty())
             return std::nullopt;
@@ -114,36 +186,24 @@ QString NameOf(const QWidget& W)
 // "language window/control: need WxH, room WxH" keyed by "language window/control".
 class TFitReport {
 public:
+    // Every captioned control Root shows now.
     void Check(const QWidget& Root, const char* Language)
     {
-        const QString Window = Root.objectName();
         QList<const QWidget*> All{&Root};
         for (const QWidget* W : Root.findChildren<QWidget*>())
             All << W;
         for (const QWidget* W : All) {
             // What is hidden now is measured in the states that show it.
-            if (W != &Root && !W->isVisibleTo(&Root))
-                continue;
-            const std::optional<TFit> Fit = Measure(*W);
-            if (!Fit)
-                continue;
-            const std::string Key =
-                std::string(Language) + " " + Window.toStdString() + "/" + NameOf(*W).toStdString();
-            if (ELIDED_ON_PURPOSE.count(Key) != 0)
-                continue;
-            if (Fit->Need.width() <= Fit->Room.width() && Fit->Need.height() <= Fit->Room.height())
-                continue;
-            const QString Text = W->property("text").toString();
-            std::string& Line = FFailures[Key];
-            if (!Line.empty())
-                continue; // the first state that clips it
-            Line = Key + " \"" + Text.toStdString() + "\": needs " +
-                   std::to_string(Fit->Need.width()) + "x" + std::to_string(Fit->Need.height()) +
-                   ", has " + std::to_string(Fit->Room.width()) + "x" +
-                   std::to_string(Fit->Room.height()) + " in " +
-                   QFontInfo(W->font()).family().toStdString() + " " +
-                   std::to_string(W->font().pixelSize()) + " px";
+            if (W == &Root || W->isVisibleTo(&Root))
+                CheckControl(Root, *W, Language, {});
         }
+    }
+
+    // One line of Root in a named case of its text.
+    void CheckLine(const QWidget& Root, const QWidget& Line, const char* Language,
+                   const std::string& Case)
+    {
+        CheckControl(Root, Line, Language, Case);
     }
 
     // Every failure must be a known one, and every known one must still fail.
@@ -156,6 +216,37 @@ public:
     }
 
 private:
+    void CheckControl(const QWidget& Root, const QWidget& W, const char* Language,
+                      const std::string& Case)
+    {
+        const std::optional<TFit> Fit = Measure(W);
+        if (!Fit)
+            return;
+        std::string Control = Root.objectName().toStdString() + "/" + NameOf(W).toStdString();
+        if (!Case.empty())
+            Control += " " + Case;
+        const bool Fits =
+            Fit->Need.width() <= Fit->Room.width() && Fit->Need.height() <= Fit->Room.height();
+        const QString Text = W.property("text").toString();
+        if (ELIDED_ON_PURPOSE.count(Control) != 0) {
+            EXPECT_FALSE(Fits) << Language << " " << Control << " fits: take it off the list";
+            EXPECT_EQ(W.toolTip(), Text)
+                << Language << " " << Control << ": the whole text belongs in the tooltip";
+            return;
+        }
+        if (Fits)
+            return;
+        const std::string Key = std::string(Language) + " " + Control;
+        std::string& Line = FFailures[Key];
+        if (!Line.empty())
+            return; // the first state that clips it
+        Line = Key + " \"" + Text.toStdString() + "\": needs " + std::to_string(Fit->Need.width()) +
+               "x" + std::to_string(Fit->Need.height()) + ", has " +
+               std::to_string(Fit->Room.width()) + "x" + std::to_string(Fit->Room.height()) +
+               " in " + QFontInfo(W.font()).family().toStdString() + " " +
+               std::to_string(W.font().pixelSize()) + " px";
+    }
+
     std::map<std::string, std::string> FFailures;
 };
 
@@ -168,6 +259,7 @@ void Settle(QWidget& W)
 class CaptionFitTest : public WindowTest {
 protected:
     TFitReport Report;
+    TFakeScreenGrabber* FGrabber = nullptr; // the window's, made anew with each window
 
     // The main window in every state that changes a caption: each section and its title,
     // each speed, each scheme's name, each section hint and each device status.
@@ -192,6 +284,18 @@ protected:
             Enter(B);
             Report.Check(*FForm, Language);
             Leave(B);
+        }
+        // The screen capture's line in every state of the grabber, over the monitor list.
+        Button(QStringLiteral("btnSection1"))->click();
+        FinishSlide();
+        auto* Screen = FForm->findChild<TScreenSection*>();
+        ASSERT_NE(Screen, nullptr);
+        for (TGrabState State : {TGrabState::gsReady, TGrabState::gsUnavailable, TGrabState::gsIdle,
+                                 TGrabState::gsAsking, TGrabState::gsStarting,
+                                 TGrabState::gsCancelled, TGrabState::gsFailed}) {
+            FGrabber->Now = State;
+            Screen->FollowCapture();
+            Report.Check(*FForm, Language);
         }
         auto* Panel = FForm->findChild<TDeviceStatusPanel*>();
         ASSERT_NE(Panel, nullptr);
@@ -240,6 +344,18 @@ protected:
         }
         Progress.SetFinished(QString::fromStdString(GetText("Msg.UpdStatusFinished", "")));
         Report.Check(Progress, Language);
+        // The status line: cancelling, then each failure.
+        TfrmUpdateProgress Failing;
+        Failing.FormCreate();
+        Settle(Failing);
+        Failing.btnCancelClick();
+        Report.CheckLine(Failing, *Failing.lblStatus, Language, "Msg.Cancelling");
+        for (const TStatusCase& Case : STATUS_CASES) {
+            Failing.SetStatus(StatusText(Case), true);
+            Report.CheckLine(Failing, *Failing.lblStatus, Language, Case.Error);
+        }
+        Failing.SetStatus(Tr("Msg.UpdStatusLaunchFailed") + QString::fromUtf8(SYSTEM_ERROR), true);
+        Report.CheckLine(Failing, *Failing.lblStatus, Language, "system error");
     }
 };
 
@@ -248,6 +364,11 @@ protected:
 TEST_F(CaptionFitTest, EveryCaptionFitsItsControlInEveryLanguage)
 {
     FMonitors = {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}};
+    FCustomizePorts = [this](TLightSessionPorts& Ports) {
+        auto Grabber = std::make_unique<TFakeScreenGrabber>();
+        FGrabber = Grabber.get();
+        Ports.Grabber = std::move(Grabber);
+    };
     for (std::size_t Language = 0; Language < LANGUAGE_COUNT; ++Language) {
         SCOPED_TRACE(LANGUAGE_NAMES[Language]);
         FForm.reset();
