@@ -17,7 +17,7 @@ BUILD_PKGS=(
   librsvg2-bin dpkg-dev file
 )
 TEST_PKGS=(
-  xvfb xauth x11-utils x11-xserver-utils xdotool trayer imagemagick fonts-noto-cjk
+  xvfb xauth x11-utils x11-xserver-utils xdotool trayer openbox imagemagick fonts-noto-cjk
   pulseaudio pulseaudio-utils sox python3 openssl iproute2 procps ola
   desktop-file-utils appstream strace
   avahi-daemon avahi-utils dbus-daemon

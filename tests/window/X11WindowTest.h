@@ -8,6 +8,8 @@
 extern bool GHaveDisplay;
 // That server's display name, when it runs.
 extern std::string GDisplay;
+// Why no window manager runs on that server; empty when one does.
+extern std::string GNoWindowManager;
 
 // The main window as a real X window on the private server.
 class X11WindowTest : public WindowTest {
@@ -17,5 +19,16 @@ protected:
         if (!GHaveDisplay)
             GTEST_SKIP() << "no private X server";
         WindowTest::SetUp();
+    }
+};
+
+// The same under a window manager, which frames and places the windows.
+class X11FramedWindowTest : public X11WindowTest {
+protected:
+    void SetUp() override
+    {
+        if (GHaveDisplay && !GNoWindowManager.empty())
+            GTEST_SKIP() << "no window manager: " << GNoWindowManager;
+        X11WindowTest::SetUp();
     }
 };
