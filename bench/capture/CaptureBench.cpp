@@ -277,7 +277,7 @@ void ReportQuality(TScreen& Screen)
         const std::vector<TColor> boxLeds = LedsOf(box);
         for (std::size_t i = 0; i < Ways.size(); ++i) {
             TReducedImage image = box;
-            if (!Screen.Grabbers[i]->Grab(TMonitorRect{0, 0, W, H}, image))
+            if (!Screen.Grabbers[i]->Grab(TMonitorRect{0, 0, W, H}, image, TImageBands{}))
                 throw std::runtime_error("capture bench: a grab failed");
             const TImageDifference d = CompareImages(image, box);
             std::printf("%dx%d  %-34s %-6s mean error %6.2f  max %3d  LED max %3d\n", W, H, p.Name,
