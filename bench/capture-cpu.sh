@@ -43,12 +43,15 @@ pids+=($!)
 sleep 0.3
 mkdir -p "$dir/appdata/Prismatek"
 
-measure() { # size way
-  local size=$1 way=$2 extension=() quality=fast
+measure() { # size way scene
+  local size=$1 way=$2 scene=$3 extension=() quality=fast film=()
+  [ "$scene" = film ] && film=(--film)
   [ "$way" = exact ] && quality=exact
   [ "$way" = cpu ] && extension=(-extension RENDER)
   private_xvfb "$size" 140 "${extension[@]}"
   local xpid=$private_xvfb_pid
+  # The scene behind the program's window: a busy picture, or a film between black bars.
+  "$raw" --paint="$private_xvfb_display" --size="$size" "${film[@]}"
   cat >"$dir/appdata/Prismatek/config.ini" <<INI
 [Network]
 IP=127.0.0.1
@@ -80,18 +83,21 @@ INI
   rawms=$(awk -v s="$size" '$2 == s { print $3 }' "$dir/raw.txt")
   pacedms=$(awk -v s="$size" '$2 == s { print $4 }' "$dir/raw.txt")
   awk -v size="$size" -v way="$way" -v a=$((a1 - a0)) -v x=$((x1 - x0)) -v t=$((t1 - t0)) \
-    -v f=$((f1 - f0)) -v raw="$rawms" -v paced="$pacedms" -v chosen="$chosen" 'BEGIN {
+    -v scene="$scene" -v f=$((f1 - f0)) -v raw="$rawms" -v paced="$pacedms" -v chosen="$chosen" 'BEGIN {
     per = (a + x) / 1e6 / (f > 0 ? f : 1)
-    printf "%-10s %-6s frames %4d  program %5.2f %% of a core  program+X %7.3f ms/frame = %5.2fx raw grab, %5.2fx paced raw grab (%s)\n",
-      size, way, f, 100 * a / t, per, per / raw, per / paced, chosen
+    printf "%-10s %-6s %-7s frames %4d  program %5.2f %% of a core  program+X %7.3f ms/frame = %5.2fx raw grab, %5.2fx paced raw grab (%s)\n",
+      size, way, scene, f, 100 * a / t, per, per / raw, per / paced, chosen
   }' | tee -a "$dir/results.txt"
 }
 
 echo "capture-cpu: ${seconds} s per measurement, ${rounds} rounds"
 sizes=(1920x1080 3840x2160)
 ways=(fast exact cpu)
+scenes=(picture film)
 runs=()
-for s in "${sizes[@]}"; do for w in "${ways[@]}"; do runs+=("$s $w"); done; done
+for s in "${sizes[@]}"; do
+  for w in "${ways[@]}"; do for c in "${scenes[@]}"; do runs+=("$s $w $c"); done; done
+done
 for ((r = 0; r < rounds; r++)); do
   for ((k = 0; k < ${#runs[@]}; k++)); do
     # shellcheck disable=SC2086
@@ -102,8 +108,10 @@ echo "capture-cpu: medians over the rounds"
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 for s in "${sizes[@]}"; do
   for w in "${ways[@]}"; do
-    sel() { awk -v s="$s" -v w="$w" -v f="$1" '$1 == s && $2 == w { sub(/x$/, "", $f); print $f }' "$dir/results.txt"; }
-    printf "%-10s %-6s program %5.2f %% of a core  program+X %7.3f ms/frame = %5.2fx raw grab, %5.2fx paced\n" \
-      "$s" "$w" "$(sel 6 | median)" "$(sel 12 | median)" "$(sel 15 | median)" "$(sel 18 | median)"
+    for c in "${scenes[@]}"; do
+      sel() { awk -v s="$s" -v w="$w" -v c="$c" -v f="$1" '$1 == s && $2 == w && $3 == c { sub(/x$/, "", $f); print $f }' "$dir/results.txt"; }
+      printf "%-10s %-6s %-7s program %5.2f %% of a core  program+X %7.3f ms/frame = %5.2fx raw grab, %5.2fx paced\n" \
+        "$s" "$w" "$c" "$(sel 7 | median)" "$(sel 13 | median)" "$(sel 16 | median)" "$(sel 19 | median)"
+    done
   done
 done

@@ -12,8 +12,11 @@
 // fourth column.
 //
 // Usage: bench_capture [--rounds=N] [--cost-only] [--quality-only] [--raw-cpu]
+//        bench_capture --paint=DISPLAY --size=WxH [--film]
 //   --raw-cpu prints only the CPU time of one raw grab per size, back to back and 150 ms apart
 //   ("raw-cpu-ms WxH back-to-back paced"), for bench/capture-cpu.sh.
+//   --paint puts the photograph-like picture (--film: between black bars of an eighth of the
+//   height) on the root window of a running server and exits, for bench/capture-cpu.sh.
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -45,6 +48,16 @@
 #include "support/XvfbServer.h"
 
 namespace {
+
+// A film: a photograph-like picture between black bars of an eighth of the height.
+std::vector<std::uint8_t> FilmPicture(int Width, int Height)
+{
+    std::vector<std::uint8_t> picture = NaturalPicture(Width, Height, 11);
+    const std::size_t bar = static_cast<std::size_t>(Height / 8) * Width * 4;
+    std::fill_n(picture.begin(), bar, 0);
+    std::fill_n(picture.end() - static_cast<std::ptrdiff_t>(bar), bar, 0);
+    return picture;
+}
 
 // The bare grab: one SHM segment, one ShmGetImage of the whole root per call, nothing else.
 class TRawShmGrab {
@@ -153,15 +166,7 @@ struct TScreen {
         }
         Raw = std::make_unique<TRawShmGrab>(Xvfb.Display(), W, H);
     }
-    // A film: a photograph-like picture between black bars of an eighth of the height.
-    void PaintFilm()
-    {
-        std::vector<std::uint8_t> picture = NaturalPicture(Width, Height, 11);
-        const std::size_t bar = static_cast<std::size_t>(Height / 8) * Width * 4;
-        std::fill_n(picture.begin(), bar, 0);
-        std::fill_n(picture.end() - static_cast<std::ptrdiff_t>(bar), bar, 0);
-        Painter->Put(0, 0, Width, Height, picture);
-    }
+    void PaintFilm() { Painter->Put(0, 0, Width, Height, FilmPicture(Width, Height)); }
     TXvfbServer Xvfb;
     int Width;
     int Height;
@@ -277,7 +282,7 @@ void ReportQuality(TScreen& Screen)
         const std::vector<TColor> boxLeds = LedsOf(box);
         for (std::size_t i = 0; i < Ways.size(); ++i) {
             TReducedImage image = box;
-            if (!Screen.Grabbers[i]->Grab(TMonitorRect{0, 0, W, H}, image))
+            if (!Screen.Grabbers[i]->Grab(TMonitorRect{0, 0, W, H}, image, TImageBands{}))
                 throw std::runtime_error("capture bench: a grab failed");
             const TImageDifference d = CompareImages(image, box);
             std::printf("%dx%d  %-34s %-6s mean error %6.2f  max %3d  LED max %3d\n", W, H, p.Name,
@@ -311,9 +316,19 @@ int main(int argc, char** argv)
     bool cost = true;
     bool quality = true;
     bool rawOnly = false;
+    std::string paintOn;
+    int paintW = 0;
+    int paintH = 0;
+    bool film = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a.rfind("--rounds=", 0) == 0)
+        if (a.rfind("--paint=", 0) == 0)
+            paintOn = a.substr(8);
+        else if (a.rfind("--size=", 0) == 0)
+            std::sscanf(a.c_str() + 7, "%dx%d", &paintW, &paintH);
+        else if (a == "--film")
+            film = true;
+        else if (a.rfind("--rounds=", 0) == 0)
             rounds = std::max(1, std::atoi(a.c_str() + 9));
         else if (a == "--cost-only")
             quality = false;
@@ -327,6 +342,21 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench_capture: unknown option %s\n", a.c_str());
             return 2;
         }
+    }
+    if (!paintOn.empty()) {
+        if (paintW <= 0 || paintH <= 0) {
+            std::fprintf(stderr, "bench_capture: --paint needs --size=WxH\n");
+            return 2;
+        }
+        try {
+            TX11Painter(paintOn).Put(0, 0, paintW, paintH,
+                                     film ? FilmPicture(paintW, paintH)
+                                          : NaturalPicture(paintW, paintH, 11));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_capture: %s\n", e.what());
+            return 1;
+        }
+        return 0;
     }
     const std::vector<std::pair<int, int>> sizes{{1920, 1080}, {3840, 2160}};
     try {

@@ -153,7 +153,7 @@ void BM_TickScreenSamplingPlusGetColors(benchmark::State& state)
     class TStillGrabber final : public IScreenGrabber {
     public:
         explicit TStillGrabber(const TReducedImage& Img) : FImg(Img) {}
-        bool Grab(const TMonitorRect&, TReducedImage& Image) override
+        bool Grab(const TMonitorRect&, TReducedImage& Image, const TImageBands&) override
         {
             // The picture is copied once: the grab itself is the capture backend's cost.
             if (!FFilled)

@@ -156,7 +156,7 @@ std::unique_ptr<TPortalScreenGrabber> ReadyGrabber(TWaylandDesktop& Desktop, std
     image.Pixels.assign(48, 0);
     WaitFor(
         [&] {
-            grabber->Grab({}, image);
+            grabber->Grab({}, image, TImageBands{});
             if (grabber->State() != TGrabState::gsReady)
                 Desktop.Repaint();
             return grabber->State() == TGrabState::gsReady;
@@ -200,7 +200,7 @@ void MeasureLatency(TWaylandDesktop& Desktop, const std::string& Log, std::uint3
     std::array<std::uint8_t, 3> shown{};
     const auto deadline = TClock::now() + std::chrono::seconds(Changes + 20);
     while (static_cast<int>(ms.size()) < Changes && TClock::now() < deadline) {
-        if (grabber->Grab({}, image)) {
+        if (grabber->Grab({}, image, TImageBands{})) {
             const std::uint8_t* p = image.Row(image.Height / 2) + image.Width / 2 * 3;
             const std::array<std::uint8_t, 3> rgb{p[2], p[1], p[0]};
             if (rgb != shown) {

@@ -201,11 +201,18 @@ void TAmbientLight::CaptureScreenColors(std::int32_t MonitorIndex,
         image.Pixels.assign(static_cast<std::size_t>(image.Width) * image.Height * 3, 0);
         ScrBmp = std::move(image);
     }
-    if (!Grabber.Grab(monitor, *ScrBmp))
+    // Only the bands along the edges, as deep as the bars were last time, plus a margin.
+    if (!Grabber.Grab(monitor, *ScrBmp, FGrabBands))
         return;
-    TVideoRect area = DetectActiveVideoArea(*ScrBmp);
-    if (ScrBmp->Height / 3 > area.Bottom - area.Top)
-        area = TVideoRect{0, 0, ScrBmp->Width, ScrBmp->Height};
+    TVideoScan scan = ScanActiveVideoArea(*ScrBmp, FGrabBands);
+    if (!scan.Decided) {
+        // The bars reach past the bands: this frame needs the whole picture.
+        if (!Grabber.Grab(monitor, *ScrBmp, TImageBands{}))
+            return;
+        scan = ScanActiveVideoArea(*ScrBmp, TImageBands{});
+    }
+    FGrabBands = NextGrabBands(scan);
+    const TVideoRect area = scan.Area;
     EnsureLength();
     SampleScreenEdges(*ScrBmp, area, FLeftCount, FTopCount, FRightCount, FBottomCount, FColors);
 }

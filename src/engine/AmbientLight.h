@@ -129,6 +129,8 @@ public:
     std::int32_t Step = 0;
     // The reduced screen image of the edge capture; absent until the first capture.
     std::optional<TReducedImage> ScrBmp;
+    // The parts of ScrBmp the next grab brings up to date (the whole image at first).
+    TImageBands FGrabBands;
 
 private:
     void CheckLayout(std::int32_t LeftCount, std::int32_t TopCount, std::int32_t RightCount,

@@ -68,20 +68,26 @@ TColor GetAverageColor(const TReducedImage& Bmp, std::int32_t X, std::int32_t Y,
                static_cast<std::uint8_t>(sumB / count));
 }
 
-TVideoRect DetectActiveVideoArea(const TReducedImage& Bmp)
+TVideoScan ScanActiveVideoArea(const TReducedImage& Bmp, const TImageBands& Readable)
 {
     const std::int32_t width = Bmp.Width;
     const std::int32_t height = Bmp.Height;
     const TVideoRect whole{0, 0, width, height};
     if (width <= 0 || height <= 0)
-        return whole;
+        return TVideoScan{true, whole, 0, 0};
     if (Bmp.Pixels.size() < static_cast<std::size_t>(width) * height * 3)
         throw std::out_of_range("image buffer smaller than its size");
+    const bool all = Readable.CoverAll(width, height);
+    const std::int32_t topRows = all ? height : std::clamp(Readable.Top, 0, height);
+    const std::int32_t bottomRows = all ? height : std::clamp(Readable.Bottom, 0, height);
 
-    TVideoRect result = whole;
+    TVideoScan scan;
+    TVideoRect& result = scan.Area;
+    result = whole;
     bool topFound = false;
     std::int32_t consecutive = 5; // a bright first row counts at once
-    for (std::int32_t y = 0; y < height; ++y) {
+    std::int32_t y = 0;
+    for (; y < topRows; ++y) {
         if (RowMean(Bmp, y) > DarkRowLimit) {
             if (++consecutive >= 5) {
                 // The first row of the bright run, so the top band samples picture only.
@@ -93,9 +99,10 @@ TVideoRect DetectActiveVideoArea(const TReducedImage& Bmp)
             consecutive = 0;
         }
     }
+    scan.TopDepth = topFound ? y + 1 : topRows;
     bool bottomFound = false;
     consecutive = 0;
-    for (std::int32_t y = height - 1; y >= 0; --y) {
+    for (y = height - 1; y >= height - bottomRows; --y) {
         if (RowMean(Bmp, y) > DarkRowLimit) {
             if (++consecutive >= 5) {
                 result.Bottom = std::min(height - 1, y + consecutive);
@@ -106,13 +113,30 @@ TVideoRect DetectActiveVideoArea(const TReducedImage& Bmp)
             consecutive = 0;
         }
     }
+    scan.BottomDepth = bottomFound ? height - y : bottomRows;
+    // A scan that ran out of readable rows before the end of the image has no answer yet.
+    scan.Decided = (topFound || topRows == height) && (bottomFound || bottomRows == height);
     if (!topFound)
         result.Top = 0;
     if (!bottomFound)
         result.Bottom = height;
     if (height / 3 > result.Bottom - result.Top)
-        return whole;
-    return result;
+        result = whole;
+    return scan;
+}
+
+TVideoRect DetectActiveVideoArea(const TReducedImage& Bmp)
+{
+    return ScanActiveVideoArea(Bmp, TImageBands{}).Area;
+}
+
+TImageBands NextGrabBands(const TVideoScan& Last)
+{
+    TImageBands bands;
+    bands.Top = Last.TopDepth + BarScanMargin;
+    bands.Bottom = Last.BottomDepth + BarScanMargin;
+    bands.Sides = ScreenEdgeThickness;
+    return bands;
 }
 
 void SampleScreenEdges(const TReducedImage& Bmp, const TVideoRect& Area, std::int32_t L,

@@ -26,10 +26,30 @@ inline constexpr std::int32_t DarkRowLimit = 10;
 TColor GetAverageColor(const TReducedImage& Bmp, std::int32_t X, std::int32_t Y, std::int32_t W,
                        std::int32_t H);
 
+// Rows beyond the depth the bar scans last read that the next grab brings up to date, so that
+// bars which grow a little are still found in the bands.
+inline constexpr std::int32_t BarScanMargin = 8;
+
 // Finds the band of rows between black bars above and below a film: Top is its first row,
 // Bottom the first bar row below it (height - 1 without a bar); the whole image when the
 // band found is shorter than a third of the height.
 TVideoRect DetectActiveVideoArea(const TReducedImage& Bmp);
+
+// What the bar scans found, and how many rows each read.
+struct TVideoScan {
+    bool Decided = false;         // false: a scan needed a row outside the readable bands
+    TVideoRect Area;              // as DetectActiveVideoArea gives it, when Decided
+    std::int32_t TopDepth = 0;    // rows read from the top
+    std::int32_t BottomDepth = 0; // rows read from the bottom
+};
+
+// DetectActiveVideoArea reading only the rows of Readable (its Top and Bottom bands), so that a
+// grab of the bands alone is enough while the bars stay within them.
+TVideoScan ScanActiveVideoArea(const TReducedImage& Bmp, const TImageBands& Readable);
+
+// The bands the next grab needs for the bar scans and the edge sampling, when the bars stay
+// about as deep as Last found them.
+TImageBands NextGrabBands(const TVideoScan& Last);
 
 // Fills Out (L + T + R + B entries, strip order) with the averages of the bands along the
 // four edges of Area: left bottom-up, top left-to-right, right top-down, bottom right-to-left.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // A monitor's bounds in desktop coordinates, in the order the main window lists them.
@@ -28,6 +29,24 @@ struct TReducedImage {
     }
 };
 
+// The parts of a reduced image a grab must bring up to date: the first Top and the last Bottom
+// rows, and the first and last Sides columns of the rows between. The rest may keep older
+// pixels, and a backend may always fill more. The default is the whole image.
+struct TImageBands {
+    static constexpr std::int32_t All = std::numeric_limits<std::int32_t>::max();
+    std::int32_t Top = All;
+    std::int32_t Bottom = All;
+    std::int32_t Sides = All;
+
+    // True when the bands cover every pixel of a Width x Height image.
+    bool CoverAll(std::int32_t Width, std::int32_t Height) const
+    {
+        return std::int64_t(Top) + Bottom >= Height || 2 * std::int64_t(Sides) >= Width;
+    }
+
+    friend bool operator==(const TImageBands&, const TImageBands&) = default;
+};
+
 // Where a grabber stands, for the window to say what is happening. Backends that grab on
 // demand are always gsReady (or gsUnavailable); those that must ask the desktop pass through
 // the others.
@@ -47,8 +66,10 @@ enum class TGrabState : std::uint8_t {
 class IScreenGrabber {
 public:
     virtual ~IScreenGrabber() = default;
-    // Grabs Monitor and reduces it into Image (size already set). False when nothing was grabbed.
-    virtual bool Grab(const TMonitorRect& Monitor, TReducedImage& Image) = 0;
+    // Grabs Monitor and reduces it into Image (size already set), at least the parts Need names.
+    // False when nothing was grabbed.
+    virtual bool Grab(const TMonitorRect& Monitor, TReducedImage& Image,
+                      const TImageBands& Need) = 0;
     // True when this backend can grab at all (false for the do-nothing backend).
     virtual bool Available() const = 0;
     // Where the backend stands: gsReady or gsUnavailable for backends that grab on demand.
@@ -64,7 +85,7 @@ public:
 // tells the user that screen capture is unavailable.
 class TNullScreenGrabber final : public IScreenGrabber {
 public:
-    bool Grab(const TMonitorRect&, TReducedImage&) override { return false; }
+    bool Grab(const TMonitorRect&, TReducedImage&, const TImageBands&) override { return false; }
     bool Available() const override { return false; }
     TGrabState State() const override { return TGrabState::gsUnavailable; }
     std::vector<TMonitorRect> Monitors() const override { return {}; }

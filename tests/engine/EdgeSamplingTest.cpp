@@ -78,6 +78,47 @@ TEST(EdgeSampling, DetectsBlackBars)
     EXPECT_EQ(DetectActiveVideoArea(TReducedImage{}), (TVideoRect{0, 0, 0, 0}));
 }
 
+// Read within bands, the scan gives the whole scan's answer or says that it needs more rows;
+// it never answers differently.
+TEST(EdgeSampling, ScanWithinBandsAgreesWithTheWholeScanOrAsksForMore)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(std::int32_t)> bright;
+        std::int32_t topDepth, bottomDepth; // rows each scan reads of the whole image
+    };
+    const Case cases[] = {
+        {"no bars", [](std::int32_t) { return true; }, 1, 5},
+        {"34-row letterbox", [](std::int32_t y) { return y >= 34 && y <= 235; }, 39, 39},
+        {"all dark", [](std::int32_t) { return false; }, 270, 270},
+        {"film high on the screen", [](std::int32_t y) { return y >= 2 && y < 200; }, 7, 75},
+    };
+    for (const Case& c : cases) {
+        const TReducedImage img = Rows(480, 270, c.bright);
+        const TVideoScan whole = ScanActiveVideoArea(img, TImageBands{});
+        EXPECT_TRUE(whole.Decided) << c.name;
+        EXPECT_EQ(whole.Area, DetectActiveVideoArea(img)) << c.name;
+        EXPECT_EQ(whole.TopDepth, c.topDepth) << c.name;
+        EXPECT_EQ(whole.BottomDepth, c.bottomDepth) << c.name;
+        for (std::int32_t top : {1, 5, 8, 38, 39, 40, 100}) {
+            for (std::int32_t bottom : {5, 13, 38, 39, 80, 169}) {
+                const TVideoScan within = ScanActiveVideoArea(img, TImageBands{top, bottom, 3});
+                const bool enough = (top >= c.topDepth || top + bottom >= 270) &&
+                                    (bottom >= c.bottomDepth || top + bottom >= 270);
+                EXPECT_EQ(within.Decided, enough) << c.name << ' ' << top << '/' << bottom;
+                if (within.Decided) {
+                    EXPECT_EQ(within.Area, whole.Area) << c.name << ' ' << top << '/' << bottom;
+                }
+            }
+        }
+        // The next grab's bands hold what this scan read, with a margin.
+        const TImageBands next = NextGrabBands(whole);
+        EXPECT_EQ(next.Top, c.topDepth + BarScanMargin);
+        EXPECT_EQ(next.Bottom, c.bottomDepth + BarScanMargin);
+        EXPECT_EQ(next.Sides, ScreenEdgeThickness);
+    }
+}
+
 TEST(EdgeSampling, FullHdBoundaries)
 {
     const TReducedImage img = MakeImage(480, 270, NoisePixel);
@@ -147,6 +188,53 @@ TEST(CaptureScreenColors, FillsBufferFromGrab)
     small.CaptureScreenColors(1, monitors, grabber);
     EXPECT_EQ(small.ScrBmp->Width, 341);
     EXPECT_EQ(small.ScrBmp->Height, 192);
+}
+
+// Frame after frame the capture asks only for the bands the last frame's bars need, and grabs
+// the whole picture again in the frame where the bars grow past them; the colours are always
+// those of the whole picture (the fake paints only the parts it is asked for).
+TEST(CaptureScreenColors, BandGrabsGiveTheColoursOfTheWholePicture)
+{
+    // Each frame: the rows of the film (the rest is black bars), its colour, and whether the
+    // frame needs a second, whole grab.
+    struct Frame {
+        std::int32_t first, last;
+        TColor color;
+        bool wholeAgain;
+    };
+    const Frame frames[] = {
+        {0, 269, RGB(200, 30, 30), false},   // the first grab is whole anyway
+        {0, 269, RGB(30, 200, 30), false},   // a new picture, no bars: bands suffice
+        {34, 235, RGB(30, 30, 200), true},   // bars appear, deeper than the bands
+        {34, 235, RGB(200, 200, 30), false}, // the same bars: bands suffice
+        {30, 239, RGB(30, 200, 200), false}, // shallower bars are within the bands
+        {0, 269, RGB(200, 30, 200), false},  // no bars
+        {0, -1, 0, true},                    // all dark: the scans read every row
+        {0, -1, 0, false},                   // while dark, the whole picture at once
+        {0, 269, RGB(90, 90, 90), false},    // picture back: the whole grab had every row
+    };
+    TAmbientConfig config;
+    TAmbientLight amb(15, 30, 15, 30, config);
+    TFakeScreenGrabber grabber;
+    const std::vector<TMonitorRect> monitors{{0, 0, 1920, 1080}};
+    int calls = 0;
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        const Frame& f = frames[i];
+        grabber.Pixel = [&f](std::int32_t x, std::int32_t y) {
+            return y >= f.first && y <= f.last ? f.color ^ ((x + y) & 7) : RGB(0, 0, 0);
+        };
+        amb.CaptureScreenColors(0, monitors, grabber);
+        calls += f.wholeAgain ? 2 : 1;
+        EXPECT_EQ(grabber.Calls, calls) << "frame " << i;
+
+        const TReducedImage img = MakeImage(480, 270, grabber.Pixel);
+        std::vector<TColor> expected(90);
+        SampleScreenEdges(img, DetectActiveVideoArea(img), 15, 30, 15, 30, expected);
+        EXPECT_EQ(amb.Colors(), expected) << "frame " << i;
+    }
+    // After the first frame the picture's middle is never asked for while bands suffice.
+    EXPECT_FALSE(grabber.Needs[1].CoverAll(480, 270));
+    EXPECT_TRUE(grabber.Needs[0].CoverAll(480, 270));
 }
 
 TEST(CaptureScreenColors, LeavesBufferWhenNothingGrabbed)

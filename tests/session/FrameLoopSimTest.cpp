@@ -477,7 +477,7 @@ namespace {
 class TGrabThenFail final : public IScreenGrabber {
 public:
     TGrabThenFail(TColor Color, int Successes) : FColor(Color), FLeft(Successes) {}
-    bool Grab(const TMonitorRect&, TReducedImage& Image) override
+    bool Grab(const TMonitorRect&, TReducedImage& Image, const TImageBands&) override
     {
         if (FLeft == 0)
             return false;

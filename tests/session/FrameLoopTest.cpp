@@ -228,7 +228,7 @@ namespace {
 // Fills the image with a grey whose level is the monitor's Left / 100.
 class TGreyPerMonitor final : public IScreenGrabber {
 public:
-    bool Grab(const TMonitorRect& Monitor, TReducedImage& Image) override
+    bool Grab(const TMonitorRect& Monitor, TReducedImage& Image, const TImageBands&) override
     {
         std::fill(Image.Pixels.begin(), Image.Pixels.end(),
                   static_cast<std::uint8_t>(Monitor.Left / 100));

@@ -189,7 +189,8 @@ TPortalScreenGrabber::~TPortalScreenGrabber()
     FImpl->Portal.Close();
 }
 
-bool TPortalScreenGrabber::Grab(const TMonitorRect& /*Monitor*/, TReducedImage& Image)
+bool TPortalScreenGrabber::Grab(const TMonitorRect& /*Monitor*/, TReducedImage& Image,
+                                const TImageBands& /*Need*/)
 {
     TImpl& s = *FImpl;
     switch (s.Now) {

@@ -209,15 +209,24 @@ void CopyBgrx(const TBgrxView& Source, TReducedImage& Image)
     CheckViews(Source, Image);
     if (Image.Width != Source.Width || Image.Height != Source.Height)
         throw std::invalid_argument("screen image: copy target of another size");
-    for (std::int32_t y = 0; y < Image.Height; ++y) {
+    CopyBgrxAt(Source, Image, 0, 0);
+}
+
+void CopyBgrxAt(const TBgrxView& Source, TReducedImage& Image, std::int32_t Left, std::int32_t Top)
+{
+    CheckViews(Source, Image);
+    if (Left < 0 || Top < 0 || Left > Image.Width - Source.Width ||
+        Top > Image.Height - Source.Height)
+        throw std::invalid_argument("screen image: copy outside the target");
+    for (std::int32_t y = 0; y < Source.Height; ++y) {
         const std::uint8_t* src = Source.Data + static_cast<std::size_t>(y) * Source.Stride;
-        std::uint8_t* dst = Image.Row(y);
+        std::uint8_t* dst = Image.Row(Top + y) + static_cast<std::size_t>(Left) * 3;
         std::int32_t x = 0;
         if constexpr (std::endian::native == std::endian::little) {
             // Four pixels at a time: two words of two BGRX pixels each become 12 bytes.
             constexpr std::uint64_t Low = 0x0000000000FFFFFFull;
             constexpr std::uint64_t High = 0x0000FFFFFF000000ull;
-            for (; x + 4 <= Image.Width; x += 4, src += 16, dst += 12) {
+            for (; x + 4 <= Source.Width; x += 4, src += 16, dst += 12) {
                 const std::uint64_t a = Load64(src);
                 const std::uint64_t b = Load64(src + 8);
                 const std::uint64_t a6 = (a & Low) | ((a >> 8) & High);
@@ -228,7 +237,7 @@ void CopyBgrx(const TBgrxView& Source, TReducedImage& Image)
                 std::memcpy(dst + 8, &rest, sizeof rest);
             }
         }
-        for (; x < Image.Width; ++x, src += 4, dst += 3) {
+        for (; x < Source.Width; ++x, src += 4, dst += 3) {
             dst[0] = src[0];
             dst[1] = src[1];
             dst[2] = src[2];

@@ -39,3 +39,7 @@ void ReduceToImage(const TBgrxView& Source, TReducedImage& Image);
 // Copies Source pixel for pixel into Image (same size) dropping the unused byte. Throws
 // std::invalid_argument when the sizes differ.
 void CopyBgrx(const TBgrxView& Source, TReducedImage& Image);
+
+// Copies Source pixel for pixel into Image with its top-left corner at (Left, Top). Throws
+// std::invalid_argument when Source does not fit there.
+void CopyBgrxAt(const TBgrxView& Source, TReducedImage& Image, std::int32_t Left, std::int32_t Top);

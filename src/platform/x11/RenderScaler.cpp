@@ -3,6 +3,7 @@
 #include <xcb/render.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/x11/XcbHandles.h"
@@ -121,12 +122,16 @@ struct TRenderScaler::TImpl {
         xcb_render_set_picture_transform(Conn, RootPicture.Id(), T);
     }
 
+    // Scales the part Part of Target from Source (the picture transforms say how).
     xcb_void_cookie_t Composite(xcb_render_picture_t Source, xcb_render_picture_t Target,
-                                std::int32_t W, std::int32_t H)
+                                const TMonitorRect& Part, std::int32_t Factor = 1)
     {
-        return xcb_render_composite_checked(
-            Conn, XCB_RENDER_PICT_OP_SRC, Source, XCB_RENDER_PICTURE_NONE, Target, 0, 0, 0, 0, 0, 0,
-            static_cast<std::uint16_t>(W), static_cast<std::uint16_t>(H));
+        const auto x = static_cast<std::int16_t>(Part.Left * Factor);
+        const auto y = static_cast<std::int16_t>(Part.Top * Factor);
+        return xcb_render_composite_checked(Conn, XCB_RENDER_PICT_OP_SRC, Source,
+                                            XCB_RENDER_PICTURE_NONE, Target, x, y, 0, 0, x, y,
+                                            static_cast<std::uint16_t>(Part.Width * Factor),
+                                            static_cast<std::uint16_t>(Part.Height * Factor));
     }
 };
 
@@ -169,23 +174,30 @@ std::unique_ptr<TRenderScaler> TRenderScaler::Create(xcb_connection_t* Conn, xcb
 }
 
 bool TRenderScaler::Queue(const TMonitorRect& Source, std::int32_t Width, std::int32_t Height,
-                          bool Exact, TQueued& Out)
+                          bool Exact, std::span<const TMonitorRect> Parts, TQueued& Out)
 {
+    if (Parts.size() > MaxParts)
+        throw std::invalid_argument("render scaler: too many parts");
     TImpl& s = *FImpl;
     if (!s.EnsureTargets(Width, Height, Exact))
         return false;
     Out = TQueued{};
     Out.Target = s.TargetPixmap.Id();
     if (Exact) {
+        // The half-way image needs only the parts under the target's.
         s.SetRootTransform(TImpl::Scale(2, 1, 2, 1, Source.Left, Source.Top));
-        Out.Passes[0] = s.Composite(s.RootPicture.Id(), s.HalfPicture.Id(), 2 * Width, 2 * Height);
-        Out.Passes[1] = s.Composite(s.HalfPicture.Id(), s.TargetPicture.Id(), Width, Height);
-        Out.PassCount = 2;
+        for (const TMonitorRect& part : Parts)
+            Out.Passes[Out.PassCount++] =
+                s.Composite(s.RootPicture.Id(), s.HalfPicture.Id(), part, 2);
+        for (const TMonitorRect& part : Parts)
+            Out.Passes[Out.PassCount++] =
+                s.Composite(s.HalfPicture.Id(), s.TargetPicture.Id(), part);
     } else {
         s.SetRootTransform(
             TImpl::Scale(Source.Width, Width, Source.Height, Height, Source.Left, Source.Top));
-        Out.Passes[0] = s.Composite(s.RootPicture.Id(), s.TargetPicture.Id(), Width, Height);
-        Out.PassCount = 1;
+        for (const TMonitorRect& part : Parts)
+            Out.Passes[Out.PassCount++] =
+                s.Composite(s.RootPicture.Id(), s.TargetPicture.Id(), part);
     }
     return true;
 }
@@ -193,7 +205,7 @@ bool TRenderScaler::Queue(const TMonitorRect& Source, std::int32_t Width, std::i
 bool TRenderScaler::Succeeded(const TQueued& Queued)
 {
     bool ok = true;
-    for (int i = 0; i < Queued.PassCount; ++i) {
+    for (std::size_t i = 0; i < Queued.PassCount; ++i) {
         TReply<xcb_generic_error_t> err(xcb_request_check(FImpl->Conn, Queued.Passes[i]));
         ok = ok && !err;
     }

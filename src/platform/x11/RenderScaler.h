@@ -2,8 +2,10 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "ports/ScreenGrabber.h"
 
@@ -15,11 +17,14 @@
 // Owns its pictures and pixmaps; the connection must outlive it. UI thread only.
 class TRenderScaler {
 public:
+    // The most parts of the target one call scales.
+    static constexpr std::size_t MaxParts = 4;
+
     // Where the result will be once the server has run the queued requests.
     struct TQueued {
-        xcb_pixmap_t Target = 0;       // the Width x Height pixmap to read
-        xcb_void_cookie_t Passes[2]{}; // the checked composite requests
-        int PassCount = 0;
+        xcb_pixmap_t Target = 0;                              // the Width x Height pixmap to read
+        std::array<xcb_void_cookie_t, 2 * MaxParts> Passes{}; // the checked composite requests
+        std::size_t PassCount = 0;
     };
 
     // Null when the server lacks RENDER 0.6 (transforms and filters) or has no picture format
@@ -30,11 +35,12 @@ public:
     TRenderScaler(const TRenderScaler&) = delete;
     TRenderScaler& operator=(const TRenderScaler&) = delete;
 
-    // Queues the scaling of Source (root coordinates) onto a Width x Height target, exact or
-    // fast; Exact needs Source to be exactly 4 Width x 4 Height. False when a target pixmap
-    // could not be made (the scaler is then of no further use).
+    // Queues the scaling of Source (root coordinates) onto Parts (at most MaxParts rectangles)
+    // of a Width x Height target, exact or fast; the rest of the target keeps older pixels.
+    // Exact needs Source to be exactly 4 Width x 4 Height. False when a target pixmap could
+    // not be made (the scaler is then of no further use).
     bool Queue(const TMonitorRect& Source, std::int32_t Width, std::int32_t Height, bool Exact,
-               TQueued& Out);
+               std::span<const TMonitorRect> Parts, TQueued& Out);
     // After a reply to a later request has arrived: true when the server ran every pass.
     bool Succeeded(const TQueued& Queued);
 

@@ -7,9 +7,11 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "platform/x11/BoxReduction.h"
@@ -150,6 +152,31 @@ bool FitsRequest(const TMonitorRect& M)
 constexpr std::size_t StripeBytes = 2u << 20;
 constexpr int StripeSlots = 3;
 
+// The rectangles of a W x H image that Need names: the top and bottom bands and the side strips
+// between them, or the whole image when they cover it. Returns how many it wrote (empty ones
+// are left out).
+std::size_t BandParts(const TImageBands& Need, std::int32_t W, std::int32_t H,
+                      std::array<TMonitorRect, TRenderScaler::MaxParts>& Out)
+{
+    if (Need.CoverAll(W, H)) {
+        Out[0] = TMonitorRect{0, 0, W, H};
+        return 1;
+    }
+    const std::int32_t top = std::max(Need.Top, 0);
+    const std::int32_t bottom = std::max(Need.Bottom, 0);
+    const std::int32_t sides = std::max(Need.Sides, 0);
+    const std::int32_t middle = H - top - bottom;
+    const TMonitorRect all[] = {{0, 0, W, top},
+                                {0, H - bottom, W, bottom},
+                                {0, top, sides, middle},
+                                {W - sides, top, sides, middle}};
+    std::size_t count = 0;
+    for (const TMonitorRect& r : all)
+        if (r.Width > 0 && r.Height > 0)
+            Out[count++] = r;
+    return count;
+}
+
 // Outcome of a grab scaled on the server.
 enum class TScaledGrab : std::uint8_t {
     sgDone = 0,      // Image holds the new picture
@@ -254,50 +281,76 @@ struct TX11ScreenGrabber::TImpl {
         return ok;
     }
 
-    // Scales Monitor onto Image on the server (Exact: two box passes, Monitor 4x the image)
-    // and fetches the result. Image is written only once the rectangle is known to be on the
-    // screen and the server has scaled and delivered it.
-    TScaledGrab GrabScaled(const TMonitorRect& Monitor, bool Exact, TReducedImage& Image)
+    // Scales Monitor onto the parts of Image that Need names on the server (Exact: two box
+    // passes, Monitor 4x the image) and fetches them. Image is written only once the rectangle
+    // is known to be on the screen and the server has scaled and delivered every part.
+    TScaledGrab GrabScaled(const TMonitorRect& Monitor, bool Exact, const TImageBands& Need,
+                           TReducedImage& Image)
     {
         xcb_connection_t* c = Conn.get();
         const auto w = static_cast<std::uint16_t>(Image.Width);
         const auto h = static_cast<std::uint16_t>(Image.Height);
-        const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
+        std::array<TMonitorRect, TRenderScaler::MaxParts> parts;
+        const std::size_t count = BandParts(Need, w, h, parts);
+        const std::span<const TMonitorRect> wanted(parts.data(), count);
         const xcb_get_geometry_cookie_t geometry = xcb_get_geometry(c, Root);
         TRenderScaler::TQueued queued;
-        if (!Scaler->Queue(Monitor, w, h, Exact, queued)) {
+        if (!Scaler->Queue(Monitor, w, h, Exact, wanted, queued)) {
             xcb_discard_reply(c, geometry.sequence);
             return TScaledGrab::sgNoScaling;
         }
-        const bool shm = UseShm && EnsureShm(bytes);
-        xcb_shm_get_image_cookie_t shmCookie{};
-        xcb_get_image_cookie_t plainCookie{};
-        if (shm)
-            shmCookie = RequestStripe(0, 0, w, h, 0, queued.Target);
-        else
-            plainCookie =
-                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, queued.Target, 0, 0, w, h, ~0u);
+        // Every part's pixels, one after the other in the segment or in their own replies.
+        const bool shm = UseShm && EnsureShm(static_cast<std::size_t>(w) * h * 4);
+        std::array<xcb_shm_get_image_cookie_t, TRenderScaler::MaxParts> shmCookies{};
+        std::array<xcb_get_image_cookie_t, TRenderScaler::MaxParts> plainCookies{};
+        std::array<std::size_t, TRenderScaler::MaxParts> offsets{};
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const TMonitorRect& p = parts[i];
+            const auto x = static_cast<std::int16_t>(p.Left);
+            const auto y = static_cast<std::int16_t>(p.Top);
+            const auto pw = static_cast<std::uint16_t>(p.Width);
+            const auto ph = static_cast<std::uint16_t>(p.Height);
+            offsets[i] = offset;
+            offset += static_cast<std::size_t>(pw) * ph * 4;
+            if (shm)
+                shmCookies[i] = RequestStripe(x, y, pw, ph, offsets[i], queued.Target);
+            else
+                plainCookies[i] =
+                    xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, queued.Target, x, y, pw, ph, ~0u);
+        }
 
         const bool onScreen =
             OnScreen(geometry, Monitor.Left, Monitor.Top, Monitor.Width, Monitor.Height);
-        const std::uint8_t* data = nullptr;
-        TReply<xcb_get_image_reply_t> plain;
-        if (shm) {
-            if (StripeArrived(shmCookie, bytes))
-                data = Shm.Data();
-        } else {
-            xcb_generic_error_t* rawErr = nullptr;
-            plain.reset(xcb_get_image_reply(c, plainCookie, &rawErr));
-            TReply<xcb_generic_error_t> err(rawErr);
-            const int length = plain && !err ? xcb_get_image_data_length(plain.get()) : -1;
-            if (length >= 0 && static_cast<std::size_t>(length) >= bytes)
-                data = xcb_get_image_data(plain.get());
+        std::array<const std::uint8_t*, TRenderScaler::MaxParts> data{};
+        std::array<TReply<xcb_get_image_reply_t>, TRenderScaler::MaxParts> plain;
+        bool delivered = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t bytes =
+                static_cast<std::size_t>(parts[i].Width) * parts[i].Height * 4;
+            if (shm) {
+                if (StripeArrived(shmCookies[i], bytes))
+                    data[i] = Shm.Data() + offsets[i];
+            } else {
+                xcb_generic_error_t* rawErr = nullptr;
+                plain[i].reset(xcb_get_image_reply(c, plainCookies[i], &rawErr));
+                TReply<xcb_generic_error_t> err(rawErr);
+                const int length =
+                    plain[i] && !err ? xcb_get_image_data_length(plain[i].get()) : -1;
+                if (length >= 0 && static_cast<std::size_t>(length) >= bytes)
+                    data[i] = xcb_get_image_data(plain[i].get());
+            }
+            delivered = delivered && data[i] != nullptr;
         }
         if (!Scaler->Succeeded(queued))
             return onScreen ? TScaledGrab::sgNoScaling : TScaledGrab::sgRefused;
-        if (!onScreen || data == nullptr)
+        if (!onScreen || !delivered)
             return TScaledGrab::sgRefused;
-        CopyBgrx(TBgrxView{data, w, h, static_cast<std::size_t>(w) * 4}, Image);
+        for (std::size_t i = 0; i < count; ++i) {
+            const TMonitorRect& p = parts[i];
+            CopyBgrxAt(TBgrxView{data[i], p.Width, p.Height, static_cast<std::size_t>(p.Width) * 4},
+                       Image, p.Left, p.Top);
+        }
         return TScaledGrab::sgDone;
     }
 
@@ -382,7 +435,8 @@ const char* DescribeCaptureWay(TX11CaptureWay Way)
     return "screen capture: unknown way";
 }
 
-bool TX11ScreenGrabber::Grab(const TMonitorRect& Monitor, TReducedImage& Image)
+bool TX11ScreenGrabber::Grab(const TMonitorRect& Monitor, TReducedImage& Image,
+                             const TImageBands& Need)
 {
     if (!Available() || !FitsRequest(Monitor) || Image.Width <= 0 || Image.Height <= 0 ||
         Image.Width > 0xFFFF || Image.Height > 0xFFFF ||
@@ -398,7 +452,7 @@ bool TX11ScreenGrabber::Grab(const TMonitorRect& Monitor, TReducedImage& Image)
         const TMonitorRect source =
             quarter ? TMonitorRect{Monitor.Left, Monitor.Top, Image.Width * 4, Image.Height * 4}
                     : Monitor;
-        switch (FImpl->GrabScaled(source, exact, Image)) {
+        switch (FImpl->GrabScaled(source, exact, Need, Image)) {
         case TScaledGrab::sgDone:
             return true;
         case TScaledGrab::sgRefused:

@@ -41,11 +41,12 @@ public:
 
     // Grabs the Monitor rectangle of the root window and reduces it into Image (a quarter of
     // the monitor, or stretched when Image has another size; the exact way stretches those on
-    // the CPU). False, Image untouched, when
+    // the CPU). Scaled on the server, only the parts Need names are scaled and fetched; the CPU
+    // way fills the whole image. False, Image untouched, when
     // the rectangle lies outside the screen, Image is empty or not sized to its Width and
     // Height, or the connection is gone (only a screen resized during the grab can leave
     // Image half written).
-    bool Grab(const TMonitorRect& Monitor, TReducedImage& Image) override;
+    bool Grab(const TMonitorRect& Monitor, TReducedImage& Image, const TImageBands& Need) override;
     // True while the connection is up and the root's pixel format is one we can read.
     bool Available() const override;
     // gsReady while Available, else gsUnavailable: the X server is never asked for leave.

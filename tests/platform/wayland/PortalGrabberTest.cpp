@@ -255,7 +255,7 @@ TEST(PortalGrabberAlone, NoPortalMeansUnavailable)
     TReducedImage image;
     ASSERT_TRUE(WaitFor(
         [&] {
-            grabber.Grab({}, image);
+            grabber.Grab({}, image, TImageBands{});
             return grabber.State() == TGrabState::gsUnavailable;
         },
         5000));

@@ -11,7 +11,7 @@ namespace {
 class TImageGrabber final : public IScreenGrabber {
 public:
     explicit TImageGrabber(TReducedImage Image) : FImage(std::move(Image)) {}
-    bool Grab(const TMonitorRect&, TReducedImage& Image) override
+    bool Grab(const TMonitorRect&, TReducedImage& Image, const TImageBands&) override
     {
         Image = FImage;
         return true;

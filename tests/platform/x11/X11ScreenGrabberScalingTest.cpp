@@ -57,12 +57,16 @@ TReducedImage Whole(const std::vector<std::uint8_t>& Picture, std::int32_t W, st
     return image;
 }
 
-// LED colours of a 20/33/20/37 strip captured from monitor Index with Grabber.
+// LED colours of a 20/33/20/37 strip captured from monitor Index with Grabber. The second
+// capture grabs only the bands along the edges that the first one found it needs.
 std::vector<TColor> Leds(TX11ScreenGrabber& Grabber, std::int32_t Index)
 {
     TAmbientConfig config;
     TAmbientLight amb(20, 33, 20, 37, config);
     amb.CaptureScreenColors(Index, Grabber.ServerMonitors(), Grabber);
+    const std::vector<TColor> first = amb.Colors();
+    amb.CaptureScreenColors(Index, Grabber.ServerMonitors(), Grabber);
+    EXPECT_EQ(amb.Colors(), first) << "the bands alone should give the same colours";
     return amb.Colors();
 }
 
@@ -153,20 +157,52 @@ TEST(ServerScaling, ExactWayIsTheBoxAndFastWayIsCloseOnNaturalPictures)
     const std::vector<std::uint8_t> lines = LinePicture(W, H, 4, 0);
     painter.Put(0, 0, W, H, lines);
     TReducedImage image = SizedImage(W / 4, H / 4);
-    ASSERT_TRUE(exact->Grab(monitor, image));
+    ASSERT_TRUE(exact->Grab(monitor, image, TImageBands{}));
     EXPECT_LE(CompareImages(image, BoxOf(lines, W, 0, 0, W, H)).Max, 1);
-    ASSERT_TRUE(fast->Grab(monitor, image));
+    ASSERT_TRUE(fast->Grab(monitor, image, TImageBands{}));
     EXPECT_GE(CompareImages(image, BoxOf(lines, W, 0, 0, W, H)).Mean, 60.0)
         << "the fast way should not see these lines";
 
     const std::vector<std::uint8_t> natural = NaturalPicture(W, H, 7);
     painter.Put(0, 0, W, H, natural);
     const TReducedImage box = BoxOf(natural, W, 0, 0, W, H);
-    ASSERT_TRUE(exact->Grab(monitor, image));
+    ASSERT_TRUE(exact->Grab(monitor, image, TImageBands{}));
     EXPECT_EQ(image.Pixels, HalveByBox(HalveByBox(Whole(natural, W, H))).Pixels);
     EXPECT_LE(CompareImages(image, box).Max, 2);
-    ASSERT_TRUE(fast->Grab(monitor, image));
+    ASSERT_TRUE(fast->Grab(monitor, image, TImageBands{}));
     EXPECT_LE(CompareImages(image, box).Mean, 2.0);
+}
+
+// A grab of the bands alone scales and fetches only them, in both ways: they match a whole grab
+// pixel for pixel, and every other pixel keeps what the image held.
+TEST(ServerScaling, BandGrabsFillOnlyTheBands)
+{
+    constexpr std::int32_t W = 1280;
+    constexpr std::int32_t H = 720;
+    TXvfbServer xvfb = TXvfbServer::Start(W, H);
+    TX11Painter(xvfb.Display()).Put(0, 0, W, H, NaturalPicture(W, H, 5));
+    const TMonitorRect monitor{0, 0, W, H};
+    const TImageBands bands{9, 13, 3};
+    for (const TX11GrabberOptions& options : {Fast, Exact}) {
+        auto grabber = TX11ScreenGrabber::Open(xvfb.Display(), options);
+        ASSERT_TRUE(grabber);
+        TReducedImage whole = SizedImage(W / 4, H / 4);
+        ASSERT_TRUE(grabber->Grab(monitor, whole, TImageBands{}));
+        TReducedImage part = SizedImage(W / 4, H / 4);
+        std::fill(part.Pixels.begin(), part.Pixels.end(), std::uint8_t{0x5A});
+        ASSERT_TRUE(grabber->Grab(monitor, part, bands));
+        int wrong = 0;
+        for (std::int32_t y = 0; y < part.Height; ++y)
+            for (std::int32_t x = 0; x < part.Width; ++x) {
+                const bool inBands = y < bands.Top || y >= part.Height - bands.Bottom ||
+                                     x < bands.Sides || x >= part.Width - bands.Sides;
+                for (int c = 0; c < 3; ++c) {
+                    const std::uint8_t got = part.Row(y)[x * 3 + c];
+                    wrong += got != (inBands ? whole.Row(y)[x * 3 + c] : std::uint8_t{0x5A});
+                }
+            }
+        EXPECT_EQ(wrong, 0) << DescribeCaptureWay(grabber->Way());
+    }
 }
 
 // The program's grabber says in one line on standard error which way it reduces the screen.
@@ -205,7 +241,7 @@ TEST(ServerScaling, FallsBackToTheCpuBoxWithoutRender)
         ASSERT_TRUE(grabber);
         EXPECT_EQ(grabber->Way(), TX11CaptureWay::cwCpuBox);
         TReducedImage image = SizedImage(W / 4, H / 4);
-        ASSERT_TRUE(grabber->Grab(TMonitorRect{0, 0, W, H}, image));
+        ASSERT_TRUE(grabber->Grab(TMonitorRect{0, 0, W, H}, image, TImageBands{}));
         EXPECT_EQ(image.Pixels, BoxOf(picture, W, 0, 0, W, H).Pixels);
     }
 }

@@ -73,18 +73,18 @@ TEST_P(X11ScreenGrabberTransport, GrabsQuarterAndStretchedMonitors)
     EXPECT_TRUE(SameMonitor(monitors[0], TMonitorRect{0, 0, 1920, 1080}));
 
     TReducedImage quarter = SizedImage(480, 270);
-    ASSERT_TRUE(grabber->Grab(monitors[0], quarter));
+    ASSERT_TRUE(grabber->Grab(monitors[0], quarter, TImageBands{}));
     ExpectQuadrants(quarter);
 
     // A 960x540 area (the bottom-right quadrant, repainted in four) into the same image size.
     PaintQuadrants(painter, 960, 540, 960, 540);
     TReducedImage stretched = SizedImage(480, 270);
-    ASSERT_TRUE(grabber->Grab(TMonitorRect{960, 540, 960, 540}, stretched));
+    ASSERT_TRUE(grabber->Grab(TMonitorRect{960, 540, 960, 540}, stretched, TImageBands{}));
     ExpectQuadrants(stretched);
 
     // A second grab into the same image sees new content (the segment is reused).
     painter.Fill(0, 0, 1920, 1080, Grey);
-    ASSERT_TRUE(grabber->Grab(monitors[0], quarter));
+    ASSERT_TRUE(grabber->Grab(monitors[0], quarter, TImageBands{}));
     EXPECT_EQ(PixelAt(quarter, 0, 0), Grey);
     EXPECT_EQ(PixelAt(quarter, 479, 269), Grey);
 }
@@ -111,14 +111,14 @@ TEST(X11ScreenGrabber, RefusedGrabsLeaveTheImageUntouched)
     for (const auto& c : cases) {
         TReducedImage image = SizedImage(160, 120, 0x33);
         const auto before = image.Pixels;
-        EXPECT_FALSE(grabber->Grab(c.Monitor, image)) << c.Why;
+        EXPECT_FALSE(grabber->Grab(c.Monitor, image, TImageBands{})) << c.Why;
         EXPECT_EQ(image.Pixels, before) << c.Why;
     }
     TReducedImage empty;
-    EXPECT_FALSE(grabber->Grab(TMonitorRect{0, 0, 640, 480}, empty));
+    EXPECT_FALSE(grabber->Grab(TMonitorRect{0, 0, 640, 480}, empty, TImageBands{}));
     // The connection survives the refusals.
     TReducedImage image = SizedImage(160, 120);
-    EXPECT_TRUE(grabber->Grab(TMonitorRect{0, 0, 640, 480}, image));
+    EXPECT_TRUE(grabber->Grab(TMonitorRect{0, 0, 640, 480}, image, TImageBands{}));
 }
 
 TEST(X11ScreenGrabber, ListsMonitorsPrimaryFirst)
@@ -145,7 +145,7 @@ TEST(X11ScreenGrabber, LostServerMakesGrabsFailWithoutCrash)
     xvfb.Stop();
     TReducedImage image = SizedImage(160, 120, 0x44);
     const auto before = image.Pixels;
-    EXPECT_FALSE(grabber->Grab(TMonitorRect{0, 0, 640, 480}, image));
+    EXPECT_FALSE(grabber->Grab(TMonitorRect{0, 0, 640, 480}, image, TImageBands{}));
     EXPECT_EQ(image.Pixels, before);
     EXPECT_FALSE(grabber->Available());
     EXPECT_TRUE(grabber->ServerMonitors().empty());
@@ -158,9 +158,9 @@ TEST(X11ScreenGrabber, MovedFromGrabberIsInert)
     ASSERT_TRUE(grabber);
     TX11ScreenGrabber moved(std::move(*grabber));
     TReducedImage image = SizedImage(160, 120);
-    EXPECT_TRUE(moved.Grab(TMonitorRect{0, 0, 640, 480}, image));
+    EXPECT_TRUE(moved.Grab(TMonitorRect{0, 0, 640, 480}, image, TImageBands{}));
     EXPECT_FALSE(grabber->Available());
-    EXPECT_FALSE(grabber->Grab(TMonitorRect{0, 0, 640, 480}, image));
+    EXPECT_FALSE(grabber->Grab(TMonitorRect{0, 0, 640, 480}, image, TImageBands{}));
 }
 
 TEST(ScreenGrabberFactory, NoReachableDisplayGivesTheNullGrabber)
@@ -176,7 +176,7 @@ TEST(ScreenGrabberFactory, NoReachableDisplayGivesTheNullGrabber)
         ASSERT_TRUE(grabber);
         EXPECT_FALSE(grabber->Available()) << name;
         TReducedImage image = SizedImage(4, 4, 0x21);
-        EXPECT_FALSE(grabber->Grab(TMonitorRect{0, 0, 16, 16}, image));
+        EXPECT_FALSE(grabber->Grab(TMonitorRect{0, 0, 16, 16}, image, TImageBands{}));
         EXPECT_EQ(image.Pixels, SizedImage(4, 4, 0x21).Pixels);
     }
     if (savedDisplay)

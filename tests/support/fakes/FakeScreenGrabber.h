@@ -7,20 +7,29 @@
 #include "ports/ScreenGrabber.h"
 #include "settings/Color.h"
 
-// A screen grab that paints Pixel(x, y) into the image at the size it was asked for (or
-// leaves the image as it is without Pixel), fails while Succeed is false, and remembers the
-// monitors it was asked for. Its state and monitor list are what the test sets.
+// A screen grab that paints Pixel(x, y) into the parts of the image it was asked for, at the
+// size it was asked for (or leaves the image as it is without Pixel), fails while Succeed is
+// false, and remembers the monitors and bands it was asked for. Its state and monitor list are
+// what the test sets.
 class TFakeScreenGrabber final : public IScreenGrabber {
 public:
-    bool Grab(const TMonitorRect& Monitor, TReducedImage& Image) override
+    bool Grab(const TMonitorRect& Monitor, TReducedImage& Image, const TImageBands& Need) override
     {
         ++Calls;
         Asked.push_back(Monitor);
+        Needs.push_back(Need);
         if (!Succeed)
             return false;
+        const bool all = Need.CoverAll(Image.Width, Image.Height);
+        const auto wanted = [&](std::int32_t x, std::int32_t y) {
+            return all || y < Need.Top || y >= Image.Height - Need.Bottom || x < Need.Sides ||
+                   x >= Image.Width - Need.Sides;
+        };
         if (Pixel)
             for (std::int32_t y = 0; y < Image.Height; ++y)
                 for (std::int32_t x = 0; x < Image.Width; ++x) {
+                    if (!wanted(x, y))
+                        continue;
                     const TColor c = Pixel(x, y);
                     std::uint8_t* p = Image.Row(y) + static_cast<std::size_t>(x) * 3;
                     p[0] = GetBValue(c);
@@ -42,4 +51,5 @@ public:
     int Calls = 0;
     int Retries = 0;
     std::vector<TMonitorRect> Asked; // the monitors Grab was called with
+    std::vector<TImageBands> Needs;  // the bands Grab was asked to fill
 };
