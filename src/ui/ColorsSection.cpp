@@ -56,10 +56,8 @@ TColorsSection::TColorsSection(TSectionContext Context, QWidget* Body)
         Button->setToolTip(QString::fromUtf8("右键更改颜色"));
         StyleColorButton(*Button, Config().CustColors[static_cast<std::size_t>(Slot)]);
         connect(Button, &QAbstractButton::clicked, this, [this, Button] { ColorClick(*Button); });
-        connect(Button, &TStyledButton::MouseDown, this, [this, Slot](Qt::MouseButton Pressed) {
-            if (Pressed == Qt::RightButton)
-                ChangeUserColor(Slot);
-        });
+        connect(Button, &TStyledButton::ContextClicked, this,
+                [this, Slot] { ChangeUserColor(Slot); });
         FUserButtons[static_cast<std::size_t>(Slot - 1)] = Button;
     }
 }

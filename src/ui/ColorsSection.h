@@ -24,7 +24,7 @@ public:
 private:
     // A click on colour item Item (1..21 fixed, 22..26 the user's) in Button.
     void ColorClick(TStyledButton& Button);
-    // A right click on user colour Slot (1..5) asks for a new colour.
+    // A right click (or the menu key) on user colour Slot (1..5) asks for a new colour.
     void ChangeUserColor(int Slot);
 
     std::array<TStyledButton*, FIXED_COLOR_COUNT> FFixedButtons{};

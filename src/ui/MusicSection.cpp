@@ -36,7 +36,6 @@ TMusicSection::TMusicSection(TSectionContext Context, QWidget* Body)
     for (TStyledButton* Button : {Previous, Next}) {
         Button->setIconSize(QSize(28, 28));
         ApplyFlatStyle(*Button);
-        Button->setFocusPolicy(Qt::NoFocus);
     }
     connect(Previous, &QAbstractButton::clicked, this, [this] { StepDrawingMode(false); });
     connect(Next, &QAbstractButton::clicked, this, [this] { StepDrawingMode(true); });

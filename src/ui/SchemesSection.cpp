@@ -98,6 +98,16 @@ TSchemesSection::TSchemesSection(TSectionContext Context, QWidget* Body)
                 [this, i] { emit CaptionChanged(CaptionFor(i)); });
         connect(Button, &TStyledButton::MouseLeft, this,
                 [this] { emit CaptionChanged(Caption()); });
+        // The keyboard's way to hover: the focused scheme names itself too. The focus also
+        // leaves when another section is chosen, whose title must stay.
+        connect(Button, &TStyledButton::FocusEntered, this, [this, i] {
+            if (Shown())
+                emit CaptionChanged(CaptionFor(i));
+        });
+        connect(Button, &TStyledButton::FocusLeft, this, [this] {
+            if (Shown())
+                emit CaptionChanged(Caption());
+        });
         connect(Button, &QAbstractButton::clicked, this, [this, i] { SchemeClick(i); });
         FSchemeButtons[static_cast<std::size_t>(i - 1)] = Button;
     }

@@ -7,7 +7,7 @@
 #include "ui/SectionPage.h"
 
 // The colour schemes section: 24 preset schemes and the scheme taken from the user's picture.
-// The window title names the chosen scheme, or the one under the mouse.
+// The window title names the chosen scheme, or the one under the mouse or with the focus.
 class TSchemesSection final : public TSectionPage {
     Q_OBJECT
 

@@ -15,6 +15,11 @@ TSectionPage::TSectionPage(TSection Section, TSectionContext Context, QWidget* B
                 MainLayout::BODY_HEIGHT);
 }
 
+bool TSectionPage::Shown() const noexcept
+{
+    return FContext.Config.SectionIndex == SectionNumber(FSection);
+}
+
 QString TSectionPage::Caption() const
 {
     const auto Number = static_cast<std::size_t>(SectionNumber(FSection));

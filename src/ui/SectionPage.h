@@ -33,6 +33,8 @@ public:
 
     // The section this page shows.
     TSection Section() const noexcept { return FSection; }
+    // True while this is the section chosen to be on screen (also during the slide to it).
+    bool Shown() const noexcept;
     // Restores the page's controls for the stored choice and applies it to the light (the
     // section is being shown).
     virtual void ShowChoice() = 0;

@@ -277,6 +277,8 @@ void TStyledButton::mousePressEvent(QMouseEvent* Event)
 {
     FKeyboardFocus = false;
     emit MouseDown(Event->button());
+    if (Event->button() == Qt::RightButton)
+        emit ContextClicked();
     QAbstractButton::mousePressEvent(Event);
 }
 
@@ -294,6 +296,14 @@ void TStyledButton::keyPressEvent(QKeyEvent* Event)
         click();
         return;
     }
+    const bool Shift = (Event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+    if ((Key == Qt::Key_Menu || (Key == Qt::Key_F10 && Shift)) && !Event->isAutoRepeat()) {
+        FKeyboardFocus = true;
+        update();
+        Event->accept();
+        emit ContextClicked();
+        return;
+    }
     QAbstractButton::keyPressEvent(Event);
 }
 
@@ -304,10 +314,12 @@ void TStyledButton::focusInEvent(QFocusEvent* Event)
                      Reason == Qt::ShortcutFocusReason;
     update();
     QAbstractButton::focusInEvent(Event);
+    emit FocusEntered();
 }
 
 void TStyledButton::focusOutEvent(QFocusEvent* Event)
 {
     update();
     QAbstractButton::focusOutEvent(Event);
+    emit FocusLeft();
 }

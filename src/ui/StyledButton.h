@@ -114,13 +114,21 @@ signals:
     void MouseLeft();
     // A mouse button went down on the button (any button, also the right one).
     void MouseDown(Qt::MouseButton Button);
+    // The button took the focus (by any means).
+    void FocusEntered();
+    // The button lost the focus.
+    void FocusLeft();
+    // The button's second action was asked for: a right click, or the menu key or Shift+F10
+    // while it has the focus.
+    void ContextClicked();
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void enterEvent(QEnterEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
-    // Space works as on every button; Return and Enter click it as well.
+    // Space works as on every button; Return and Enter click it as well. The menu key and
+    // Shift+F10 do what a right click does.
     void keyPressEvent(QKeyEvent* Event) override;
     void focusInEvent(QFocusEvent* Event) override;
     void focusOutEvent(QFocusEvent* Event) override;

@@ -155,15 +155,41 @@ TEST(StyledButton, RightButtonReportsMouseDownWithoutClicking)
     button.resize(72, 72);
     QSignalSpy down(&button, &TStyledButton::MouseDown);
     QSignalSpy clicked(&button, &TStyledButton::clicked);
+    QSignalSpy context(&button, &TStyledButton::ContextClicked);
 
     QTest::mouseClick(&button, Qt::RightButton);
     ASSERT_EQ(down.count(), 1);
     EXPECT_EQ(down.at(0).at(0).value<Qt::MouseButton>(), Qt::RightButton);
     EXPECT_EQ(clicked.count(), 0);
+    EXPECT_EQ(context.count(), 1);
 
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(down.count(), 2);
     EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(context.count(), 1);
+}
+
+TEST(StyledButton, MenuKeyAndShiftF10DoWhatARightClickDoes)
+{
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        bool Context;
+    } Cases[] = {
+        {Qt::Key_Menu, Qt::NoModifier, true},
+        {Qt::Key_F10, Qt::ShiftModifier, true},
+        {Qt::Key_F10, Qt::NoModifier, false},
+        {Qt::Key_Space, Qt::NoModifier, false},
+    };
+    for (const auto& C : Cases) {
+        TStyledButton button;
+        button.resize(72, 72);
+        QSignalSpy clicked(&button, &TStyledButton::clicked);
+        QSignalSpy context(&button, &TStyledButton::ContextClicked);
+        QTest::keyClick(&button, C.Key, C.Modifiers);
+        EXPECT_EQ(context.count(), C.Context ? 1 : 0) << C.Key;
+        EXPECT_EQ(clicked.count(), C.Key == Qt::Key_Space ? 1 : 0) << C.Key;
+    }
 }
 
 TEST(StyledButton, HoverSignalsEnterAndLeave)

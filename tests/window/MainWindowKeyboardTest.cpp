@@ -3,20 +3,28 @@
 // button does what a click does.
 #include "WindowFixture.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 
+#include "settings/ConfigPaths.h"
 #include "ui/ButtonColorSchemes.h"
 #include "ui/EffectsSection.h"
+#include "ui/SectionPage.h"
 
 namespace {
 
 // Presses Tab until Name has the focus (at most a round of the chain); false if it never does.
-bool TabTo(QWidget& Window, const QString& Name)
+bool TabTo(QWidget& Window, const QString& Name, int MaxPresses = 40)
 {
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < MaxPresses; ++i) {
         QWidget* Focused = QApplication::focusWidget();
         if (Focused && Focused->objectName() == Name)
             return true;
@@ -190,5 +198,151 @@ TEST_F(WindowTest, SpaceOrReturnOnAnEffectMovesTheHighlightAndStoresIt)
         }
         EXPECT_TRUE(Focused->hasFocus());
         EXPECT_TRUE(Focused->FocusRingShown()) << "the ring stays where the keyboard is";
+    }
+}
+
+namespace {
+
+// What a user can tell of a section after an action: what was stored and asked for (the
+// settings file, the title, the dialogs), and the looks (every button's state, the focus).
+struct TPageState {
+    std::string Label;
+    std::string Stored;
+    std::string Looks;
+};
+
+} // namespace
+
+TEST_F(WindowTest, EveryControlOfEverySectionIsReachedByTabAndItsKeysDoWhatTheMouseDoes)
+{
+    // Each section starts with its last item chosen, so every first action changes something.
+    const struct {
+        int Section;
+        const char* Ini;
+    } Sections[] = {
+        {1, "SyncMode=4"},
+        {2, "SectionSubIndex_2=8"},
+        {3, "SectionSubIndex_3=8\nEffectIndex=8"},
+        {4, "SectionSubIndex_4=24"},
+        {5, "SectionSubIndex_5=21"},
+    };
+    FMonitors = {{0, 0, 1920, 1080}, {1920, 0, 2560, 1440}}; // the monitor list is shown
+    QImage Picture(60, 40, QImage::Format_RGB32);
+    Picture.fill(QColor(200, 40, 90));
+    FNextPicture = FAppData.filePath(QStringLiteral("scheme.png"));
+    ASSERT_TRUE(Picture.save(FNextPicture));
+    FNextColor = 0x123456;
+    const Qt::Key ClickKeys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter};
+
+    for (const auto& S : Sections) {
+        SCOPED_TRACE(S.Section);
+        const TSectionPage* Page = nullptr;
+        const auto State = [&] {
+            TPageState Result;
+            std::ifstream Ini(GetConfigPath("config.ini"));
+            std::ostringstream Stored;
+            Stored << Ini.rdbuf() << "\ntitle "
+                   << FForm->findChild<QLabel*>(QStringLiteral("lblSectionCaption"))
+                          ->text()
+                          .toStdString()
+                   << "\ncolour asks " << FColorAsks << "\nmessages " << FMessages.size();
+            Result.Stored = Stored.str();
+            std::ostringstream Looks;
+            for (const TStyledButton* B : Page->findChildren<TStyledButton*>())
+                Looks << B->objectName().toStdString() << ' ' << static_cast<int>(B->CurrentState())
+                      << B->ShownDown() << B->Selected() << ' '
+                      << B->StateStyle(TButtonState::bsNormal).FillColor << '\n';
+            const QWidget* Focused = QApplication::focusWidget();
+            Looks << "focus " << (Focused ? Focused->objectName().toStdString() : "");
+            Result.Looks = Looks.str();
+            return Result;
+        };
+        const auto OpenSection = [&] {
+            FColorAsks = 0;
+            FMessages.clear();
+            Open("[Display]\nSectionIndex=" + std::to_string(S.Section) + "\n" + S.Ini);
+            FForm->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+            FinishSlide();
+            for (const TSectionPage* P : FForm->findChildren<TSectionPage*>())
+                if (SectionNumber(P->Section()) == S.Section)
+                    Page = P;
+            ASSERT_NE(Page, nullptr);
+        };
+
+        // The keyboard: one round of the Tab chain reaches every control the page shows.
+        ASSERT_NO_FATAL_FAILURE(OpenSection());
+        ASSERT_TRUE(TabTo(*FForm, QStringLiteral("btnBindDevice"), 120));
+        QStringList Order;
+        for (int i = 0; i < 120; ++i) {
+            QWidget* Focused = QApplication::focusWidget();
+            ASSERT_NE(Focused, nullptr);
+            if (Page->isAncestorOf(Focused)) {
+                Order << Focused->objectName();
+                if (const auto* Styled = qobject_cast<TStyledButton*>(Focused)) {
+                    EXPECT_TRUE(Styled->FocusRingShown()) << Focused->objectName().toStdString();
+                }
+            }
+            QTest::keyClick(Focused, Qt::Key_Tab);
+            if (QApplication::focusWidget()->objectName() == QStringLiteral("btnBindDevice"))
+                break;
+        }
+        for (const QWidget* Control : Page->findChildren<QWidget*>()) {
+            const bool Clickable = qobject_cast<const QAbstractButton*>(Control) ||
+                                   qobject_cast<const QComboBox*>(Control);
+            if (Clickable && Control->isVisible()) {
+                EXPECT_TRUE(Order.contains(Control->objectName()))
+                    << Control->objectName().toStdString() << " is not reached by Tab";
+            }
+        }
+
+        // Every control in chain order: Space / Return / Enter, then the menu key; on a fresh
+        // window the same controls get a left and a right click.
+        const auto Run = [&](bool Keyboard) {
+            std::vector<TPageState> States;
+            for (int i = 0; i < Order.size(); ++i) {
+                const std::string Name = Order[i].toStdString();
+                SCOPED_TRACE(Name + (Keyboard ? " by key" : " by mouse"));
+                auto* Control = Page->findChild<QWidget*>(Order[i]);
+                const TPageState Before = State();
+                if (Keyboard) {
+                    EXPECT_TRUE(TabTo(*FForm, Order[i], 120));
+                }
+                if (qobject_cast<QComboBox*>(Control)) {
+                    // A list opens on a click: both runs pick the next entry with the arrow key.
+                    if (!Keyboard)
+                        Control->setFocus(Qt::MouseFocusReason);
+                    QTest::keyClick(Control, Qt::Key_Down);
+                } else if (Keyboard) {
+                    QTest::keyClick(Control, ClickKeys[i % 3]);
+                } else {
+                    QTest::mouseClick(Control, Qt::LeftButton);
+                }
+                States.push_back(State());
+                States.back().Label = Name;
+                EXPECT_NE(States.back().Stored, Before.Stored) << "the action changed nothing";
+                if (Keyboard)
+                    QTest::keyClick(Control, Qt::Key_Menu);
+                else
+                    QTest::mouseClick(Control, Qt::RightButton);
+                States.push_back(State());
+                States.back().Label = Name + " context";
+            }
+            return States;
+        };
+        const std::vector<TPageState> ByKey = Run(true);
+        FForm.reset();
+        ASSERT_NO_FATAL_FAILURE(OpenSection());
+        const std::vector<TPageState> ByMouse = Run(false);
+        FForm.reset();
+        ASSERT_EQ(ByKey.size(), ByMouse.size());
+        // The first step that differs is the fault; the later ones follow from it.
+        for (std::size_t i = 0; i < ByKey.size(); ++i) {
+            SCOPED_TRACE(ByKey[i].Label);
+            EXPECT_EQ(ByKey[i].Stored, ByMouse[i].Stored);
+            EXPECT_EQ(ByKey[i].Looks, ByMouse[i].Looks);
+            if (ByKey[i].Stored != ByMouse[i].Stored || ByKey[i].Looks != ByMouse[i].Looks)
+                break;
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QTest>
 
 #include "engine/AmbientLight.h"
 #include "i18n/Language.h"
@@ -55,7 +56,7 @@ TEST_F(WindowTest, SchemeButtonsApplyAtOnceAndSave)
               SchemeTitle(7));
 }
 
-TEST_F(WindowTest, HoveringASchemePreviewsItsNameInTheTitle)
+TEST_F(WindowTest, HoveringOrFocusingASchemePreviewsItsNameInTheTitle)
 {
     Open("[Display]\nSectionIndex=4\nSectionSubIndex_4=3");
     auto* Title = FForm->findChild<QLabel*>(QStringLiteral("lblSectionCaption"));
@@ -68,6 +69,21 @@ TEST_F(WindowTest, HoveringASchemePreviewsItsNameInTheTitle)
     Button(QStringLiteral("btnColorComboCust"))->click();
     EXPECT_EQ(Saved().SectionSubIndex[4], COLORCOMBO_INDEX);
     EXPECT_EQ(Title->text(), QString::fromStdString(GetText("frmMain.Section4", "")));
+
+    // The keyboard's hover: Tab onto a scheme names it, Tab off names the chosen one again.
+    FForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+    Button(QStringLiteral("btnColorCombo8"))->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(Title->text(), SchemeTitle(8));
+    QTest::keyClick(Button(QStringLiteral("btnColorCombo8")), Qt::Key_Tab);
+    EXPECT_EQ(Title->text(), SchemeTitle(9));
+    Button(QStringLiteral("btnSection5"))->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(Title->text(), QString::fromStdString(GetText("frmMain.Section4", "")));
+    // Choosing another section while a scheme has the focus leaves that section's title.
+    Button(QStringLiteral("btnColorCombo8"))->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(Button(QStringLiteral("btnSection5")), Qt::LeftButton);
+    FinishSlide();
+    EXPECT_EQ(Title->text(), QString::fromStdString(GetText("frmMain.Section5", "")));
 }
 
 TEST_F(WindowTest, UnreadablePictureKeepsTheStoredSchemeAndTellsTheUser)
