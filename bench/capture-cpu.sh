@@ -2,8 +2,10 @@
 # Whole-program cost of the screen section: CPU of the program plus the X server per frame that
 # reaches the virtual controller (127.0.0.1), at the fastest speed, for each way of reducing the
 # screen (fast and exact: scaled on the server; cpu: a server without RENDER, so the whole screen
-# is fetched and reduced on the CPU), at 1920x1080 and 3840x2160. Rounds interleave every size and
-# way (the order rotating); each measurement runs BENCH_SECONDS (30) on a fresh private Xvfb.
+# is fetched and reduced on the CPU), at 1920x1080 and 3840x2160, with a busy picture and with a
+# film between black bars behind the window. Rounds interleave every size, way and scene (the
+# order rotating); each measurement runs BENCH_SECONDS (30) on a fresh private Xvfb.
+# BENCH_SIZES, BENCH_WAYS and BENCH_SCENES (space-separated) narrow the runs.
 # The reference is the CPU (this program + server) of one raw full-screen MIT-SHM grab, measured
 # by bench_capture --raw-cpu just before: back to back (caches warm), and 150 ms apart as the
 # program grabs (caches as cold as the program's).
@@ -91,9 +93,9 @@ INI
 }
 
 echo "capture-cpu: ${seconds} s per measurement, ${rounds} rounds"
-sizes=(1920x1080 3840x2160)
-ways=(fast exact cpu)
-scenes=(picture film)
+read -ra sizes <<<"${BENCH_SIZES:-1920x1080 3840x2160}"
+read -ra ways <<<"${BENCH_WAYS:-fast exact cpu}"
+read -ra scenes <<<"${BENCH_SCENES:-picture film}"
 runs=()
 for s in "${sizes[@]}"; do
   for w in "${ways[@]}"; do for c in "${scenes[@]}"; do runs+=("$s $w $c"); done; done
