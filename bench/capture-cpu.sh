@@ -107,7 +107,7 @@ for ((r = 0; r < rounds; r++)); do
   done
 done
 echo "capture-cpu: medians over the rounds"
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 for s in "${sizes[@]}"; do
   for w in "${ways[@]}"; do
     for c in "${scenes[@]}"; do
