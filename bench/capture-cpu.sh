@@ -44,6 +44,8 @@ echo "capture-cpu: reference, one raw MIT-SHM grab of the whole screen (bench_ca
 pids+=($!)
 sleep 0.3
 mkdir -p "$dir/appdata/Prismatek"
+# A runtime folder of its own, so that another instance running elsewhere does not stop ours.
+mkdir -m 700 "$dir/runtime"
 
 measure() { # size way scene
   local size=$1 way=$2 scene=$3 extension=() quality=fast film=()
@@ -69,7 +71,7 @@ SectionIndex=1
 SyncMode=1
 CaptureQuality=$quality
 INI
-  DISPLAY="$private_xvfb_display" APPDATA="$dir/appdata" "$app" >"$dir/app.log" 2>&1 &
+  DISPLAY="$private_xvfb_display" APPDATA="$dir/appdata" XDG_RUNTIME_DIR="$dir/runtime" "$app" >"$dir/app.log" 2>&1 &
   local pid=$!
   pids+=("$pid")
   sleep 3 # start-up and the first slide
