@@ -2,8 +2,10 @@
 # Whole-program cost of the screen section: CPU of the program plus the X server per frame that
 # reaches the virtual controller (127.0.0.1), at the fastest speed, for each way of reducing the
 # screen (fast and exact: scaled on the server; cpu: a server without RENDER, so the whole screen
-# is fetched and reduced on the CPU), at 1920x1080 and 3840x2160. Rounds interleave every size and
-# way (the order rotating); each measurement runs BENCH_SECONDS (30) on a fresh private Xvfb.
+# is fetched and reduced on the CPU), at 1920x1080 and 3840x2160, with a busy picture and with a
+# film between black bars behind the window. Rounds interleave every size, way and scene (the
+# order rotating); each measurement runs BENCH_SECONDS (30) on a fresh private Xvfb.
+# BENCH_SIZES, BENCH_WAYS and BENCH_SCENES (space-separated) narrow the runs.
 # The reference is the CPU (this program + server) of one raw full-screen MIT-SHM grab, measured
 # by bench_capture --raw-cpu just before: back to back (caches warm), and 150 ms apart as the
 # program grabs (caches as cold as the program's).
@@ -42,6 +44,8 @@ echo "capture-cpu: reference, one raw MIT-SHM grab of the whole screen (bench_ca
 pids+=($!)
 sleep 0.3
 mkdir -p "$dir/appdata/Prismatek"
+# A runtime folder of its own, so that another instance running elsewhere does not stop ours.
+mkdir -m 700 "$dir/runtime"
 
 measure() { # size way scene
   local size=$1 way=$2 scene=$3 extension=() quality=fast film=()
@@ -67,7 +71,7 @@ SectionIndex=1
 SyncMode=1
 CaptureQuality=$quality
 INI
-  DISPLAY="$private_xvfb_display" APPDATA="$dir/appdata" "$app" >"$dir/app.log" 2>&1 &
+  DISPLAY="$private_xvfb_display" APPDATA="$dir/appdata" XDG_RUNTIME_DIR="$dir/runtime" "$app" >"$dir/app.log" 2>&1 &
   local pid=$!
   pids+=("$pid")
   sleep 3 # start-up and the first slide
@@ -91,9 +95,9 @@ INI
 }
 
 echo "capture-cpu: ${seconds} s per measurement, ${rounds} rounds"
-sizes=(1920x1080 3840x2160)
-ways=(fast exact cpu)
-scenes=(picture film)
+read -ra sizes <<<"${BENCH_SIZES:-1920x1080 3840x2160}"
+read -ra ways <<<"${BENCH_WAYS:-fast exact cpu}"
+read -ra scenes <<<"${BENCH_SCENES:-picture film}"
 runs=()
 for s in "${sizes[@]}"; do
   for w in "${ways[@]}"; do for c in "${scenes[@]}"; do runs+=("$s $w $c"); done; done
@@ -105,7 +109,7 @@ for ((r = 0; r < rounds; r++)); do
   done
 done
 echo "capture-cpu: medians over the rounds"
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 for s in "${sizes[@]}"; do
   for w in "${ways[@]}"; do
     for c in "${scenes[@]}"; do
