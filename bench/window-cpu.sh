@@ -61,7 +61,8 @@ Bottom=37
 [Display]
 $display_ini
 INI
-  APPDATA="$dir/appdata" "$app" >"$dir/app-$label.log" 2>&1 &
+  mkdir -p -m 700 "$dir/runtime" # a single-instance socket of its own
+  APPDATA="$dir/appdata" XDG_RUNTIME_DIR="$dir/runtime" "$app" >"$dir/app-$label.log" 2>&1 &
   local pid=$!
   pids+=("$pid")
   sleep 3 # start-up and the first slide

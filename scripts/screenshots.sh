@@ -105,7 +105,7 @@ SectionSubIndex_4=7
 SectionSubIndex_5=9
 EffectIndex=1
 INI
-    APPDATA="$work" "$app" >"$work/app.log" 2>&1 &
+    APPDATA="$work" XDG_RUNTIME_DIR="$work" "$app" >"$work/app.log" 2>&1 &  # its own single-instance socket
     app_pid=$!
     id=""
     for _ in $(seq 100); do

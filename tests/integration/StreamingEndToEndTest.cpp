@@ -108,10 +108,12 @@ TEST_P(StreamingEndToEnd, StreamsTheEffectAtItsRate)
                       {}, (Dir.Path() / "sim.log").string());
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(Sim.Running()) << "the virtual controller did not start";
-    TChildProcess App(
-        HALOVANE_EXE, {},
-        {{"APPDATA", Dir.Path().string()}, {"DISPLAY", X.Display()}, {"QT_QPA_PLATFORM", "xcb"}},
-        (Dir.Path() / "halovane.log").string());
+    TChildProcess App(HALOVANE_EXE, {},
+                      {{"APPDATA", Dir.Path().string()},
+                       {"XDG_RUNTIME_DIR", Dir.Path().string()}, // its own single-instance socket
+                       {"DISPLAY", X.Display()},
+                       {"QT_QPA_PLATFORM", "xcb"}},
+                      (Dir.Path() / "halovane.log").string());
     std::this_thread::sleep_for(5s);
     EXPECT_TRUE(App.Running()) << "the program ended by itself";
     App.Stop();
