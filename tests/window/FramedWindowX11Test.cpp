@@ -124,9 +124,7 @@ TEST_F(HALOVANE_FRAMED_SUITE, TheDialogFramesAreOnScreenAndSaveIsReached)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Settings));
     auto* Save = Settings.findChild<QWidget*>(QStringLiteral("btnSave"));
     ASSERT_NE(Save, nullptr);
-    for (int i = 0; i < 30 && QApplication::focusWidget() != Save; ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), Save);
+    ASSERT_TRUE(TabTo(Save)) << "Tab never reached Save";
     EXPECT_TRUE(WholeOnScreen(*Save)) << "Save shows " << Describe(SeenOnScreen(*Save));
     Settings.hide();
 

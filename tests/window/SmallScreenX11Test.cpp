@@ -65,9 +65,7 @@ TEST_F(X11WindowTest, TheDialogsStayOnASmallScreenAndTheKeyboardReachesSave)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Settings));
     auto* Save = Settings.findChild<QWidget*>(QStringLiteral("btnSave"));
     ASSERT_NE(Save, nullptr);
-    for (int i = 0; i < 30 && QApplication::focusWidget() != Save; ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), Save);
+    ASSERT_TRUE(TabTo(Save)) << "Tab never reached Save";
     EXPECT_TRUE(Seen(*Save)) << "the focused Save button scrolled into view";
 
     TNullFirewallRepair Firewall;
