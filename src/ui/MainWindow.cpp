@@ -386,6 +386,10 @@ void TMainWindow::StartSession(const std::function<void(const QString&)>& Report
         ReportAudioFailure(TableText("Msg.AudioInitFailed",
                                      "初始化音频设备失败，请确认系统有启用扬声器或播放声音。"));
 
+    // The saved section's pace from the start, also when the window stays hidden (a silent
+    // start shows no section until the user opens the window).
+    if (const std::optional<TSection> Saved = SectionFromNumber(FConfig.SectionIndex))
+        FSession->Loop().ApplySectionInterval(*Saved);
     FFrameTimer.setObjectName(QStringLiteral("tmrFrame"));
     FFrameTimer.setTimerType(Qt::PreciseTimer);
     FFrameTimer.setInterval(static_cast<int>(FSession->Loop().Interval()));

@@ -70,7 +70,9 @@ TEST_F(WindowTest, ShownSectionStartsNoSlideButAppliesItsChoiceAgain)
     EXPECT_TRUE(Button(QStringLiteral("btnColorCombo5"))->Selected());
 }
 
-TEST_F(WindowTest, FrameIntervalFollowsTheSectionShownAtStart)
+// Also when the program starts silent and the window is not shown: the light must not run at
+// the start interval, faster than the user chose.
+TEST_F(WindowTest, FrameIntervalFollowsTheSavedSectionShownOrSilent)
 {
     const struct {
         const char* Ini;
@@ -82,11 +84,13 @@ TEST_F(WindowTest, FrameIntervalFollowsTheSectionShownAtStart)
         {"[Display]\nSectionIndex=4", 50}, // the colour sections keep the start interval
         {"[Display]\nSectionIndex=5", 50},
     };
-    for (const auto& C : Cases) {
-        Open(C.Ini);
-        EXPECT_EQ(FForm->FrameTimer().interval(), C.Interval) << C.Ini;
-        FForm.reset();
-    }
+    for (const auto& C : Cases)
+        for (const bool Shown : {true, false}) {
+            Open(C.Ini, Shown);
+            EXPECT_EQ(FForm->FrameTimer().interval(), C.Interval)
+                << C.Ini << (Shown ? "" : " (silent)");
+            FForm.reset();
+        }
 }
 
 TEST_F(WindowTest, HoveringASectionButtonShowsItsDescriptionBesideIt)

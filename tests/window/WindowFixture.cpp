@@ -71,7 +71,7 @@ void WindowTest::TearDown()
         qputenv("APPDATA", FOldAppData);
 }
 
-void WindowTest::Open(const std::string& IniLines)
+void WindowTest::Open(const std::string& IniLines, bool Show)
 {
     ASSERT_TRUE(EnsureConfigDirectory());
     {
@@ -106,7 +106,8 @@ void WindowTest::Open(const std::string& IniLines)
     if (FCustomize)
         FCustomize(S);
     FForm = std::make_unique<TMainWindow>(std::move(S));
-    FForm->show();
+    if (Show)
+        FForm->show();
 }
 
 TAmbientConfig WindowTest::Saved() const

@@ -54,8 +54,8 @@ protected:
     void TearDown() override;
 
     // Writes config.ini (IP 127.0.0.1 plus IniLines, "[Section]\nKey=Value" lines), loads it
-    // and shows the window.
-    void Open(const std::string& IniLines = {});
+    // and shows the window (unless Show is false, as a silent start leaves it).
+    void Open(const std::string& IniLines = {}, bool Show = true);
     // The settings as stored on disk now.
     TAmbientConfig Saved() const;
     // A styled button of the window by name (fails the test when missing).
