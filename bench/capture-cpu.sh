@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Whole-program cost of the screen section: CPU of the program plus the X server per frame that
 # reaches the virtual controller (127.0.0.1), at the fastest speed, for each way of reducing the
-# screen (fast and exact: scaled on the server; cpu: a server without RENDER, so the whole screen
-# is fetched and reduced on the CPU), at 1920x1080 and 3840x2160, with a busy picture and with a
-# film between black bars behind the window. Rounds interleave every size, way and scene (the
-# order rotating); each measurement runs BENCH_SECONDS (30) on a fresh private Xvfb.
+# screen (fast and exact: scaled on the server; cpu: a server without RENDER, so the screen's
+# edge bands are fetched and reduced on the CPU), at 1920x1080 and 3840x2160, with a busy picture
+# and with a film between black bars behind the window. Rounds interleave every size, way and
+# scene (the order rotating); each measurement runs BENCH_SECONDS (30) on a fresh private Xvfb.
 # BENCH_SIZES, BENCH_WAYS and BENCH_SCENES (space-separated) narrow the runs.
 # The reference is the CPU (this program + server) of one raw full-screen MIT-SHM grab, measured
 # by bench_capture --raw-cpu just before: back to back (caches warm), and 150 ms apart as the

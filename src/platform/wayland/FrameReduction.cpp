@@ -1,5 +1,6 @@
 #include "platform/wayland/FrameReduction.h"
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -27,16 +28,18 @@ std::vector<std::pair<std::int32_t, std::int32_t>> MiddlePairs(std::int32_t Sour
     return pairs;
 }
 
-void ReduceSampled(const TFrameView& Frame, TReducedImage& Image)
+// The fast reduction of the pixels of Part alone.
+void ReduceSampled(const TFrameView& Frame, TReducedImage& Image, const TMonitorRect& Part)
 {
     const auto cols = MiddlePairs(Frame.Width, Image.Width);
     const auto rows = MiddlePairs(Frame.Height, Image.Height);
-    for (std::int32_t y = 0; y < Image.Height; ++y) {
+    for (std::int32_t y = Part.Top; y < Part.Top + Part.Height; ++y) {
         const auto [ra, rb] = rows[static_cast<std::size_t>(y)];
         const std::uint8_t* a = Frame.Data + static_cast<std::size_t>(ra) * Frame.Stride;
         const std::uint8_t* b = Frame.Data + static_cast<std::size_t>(rb) * Frame.Stride;
-        std::uint8_t* out = Image.Row(y);
-        for (const auto& [ca, cb] : cols) {
+        std::uint8_t* out = Image.Row(y) + static_cast<std::size_t>(Part.Left) * 3;
+        for (std::int32_t x = Part.Left; x < Part.Left + Part.Width; ++x) {
+            const auto [ca, cb] = cols[static_cast<std::size_t>(x)];
             const std::uint8_t* p0 = a + static_cast<std::size_t>(ca) * 4;
             const std::uint8_t* p1 = a + static_cast<std::size_t>(cb) * 4;
             const std::uint8_t* p2 = b + static_cast<std::size_t>(ca) * 4;
@@ -48,25 +51,34 @@ void ReduceSampled(const TFrameView& Frame, TReducedImage& Image)
     }
 }
 
-void SwapRedBlue(TReducedImage& Image)
+void SwapRedBlue(TReducedImage& Image, const TMonitorRect& Part)
 {
-    for (std::size_t i = 0; i + 2 < Image.Pixels.size(); i += 3)
-        std::swap(Image.Pixels[i], Image.Pixels[i + 2]);
+    for (std::int32_t y = Part.Top; y < Part.Top + Part.Height; ++y) {
+        std::uint8_t* p = Image.Row(y) + static_cast<std::size_t>(Part.Left) * 3;
+        for (std::int32_t x = 0; x < Part.Width; ++x, p += 3)
+            std::swap(p[0], p[2]);
+    }
 }
 
 } // namespace
 
-bool ReduceFrame(const TFrameView& Frame, TReducedImage& Image, TCaptureQuality Quality)
+bool ReduceFrame(const TFrameView& Frame, TReducedImage& Image, TCaptureQuality Quality,
+                 const TImageBands& Need)
 {
     if (Frame.Data == nullptr || Frame.Width <= 0 || Frame.Height <= 0 || Image.Width <= 0 ||
         Image.Height <= 0 || Frame.Stride < static_cast<std::size_t>(Frame.Width) * 4 ||
         Image.Pixels.size() != static_cast<std::size_t>(Image.Width) * Image.Height * 3)
         return false;
-    if (Quality == TCaptureQuality::cqExact)
-        ReduceToImage(TBgrxView{Frame.Data, Frame.Width, Frame.Height, Frame.Stride}, Image);
-    else
-        ReduceSampled(Frame, Image);
-    if (Frame.Order == TPixelOrder::poRgbx)
-        SwapRedBlue(Image);
+    std::array<TMonitorRect, MaxBandParts> parts;
+    const std::size_t count = BandParts(Need, Image.Width, Image.Height, parts);
+    const TBgrxView source{Frame.Data, Frame.Width, Frame.Height, Frame.Stride};
+    for (std::size_t i = 0; i < count; ++i) {
+        if (Quality == TCaptureQuality::cqExact)
+            ReduceToImagePart(source, Image, parts[i]);
+        else
+            ReduceSampled(Frame, Image, parts[i]);
+        if (Frame.Order == TPixelOrder::poRgbx)
+            SwapRedBlue(Image, parts[i]);
+    }
     return true;
 }

@@ -26,4 +26,6 @@ struct TFrameView {
 // of the 2x2 pixels at the middle of that block, so a quarter-size image reads only two of every
 // four rows; cqExact takes the mean of the whole block. False, Image untouched, when either is
 // empty, a row is shorter than the frame's width or Image's pixel vector does not match its size.
-bool ReduceFrame(const TFrameView& Frame, TReducedImage& Image, TCaptureQuality Quality);
+// Only the pixels of the bands Need names are written (each as the whole reduction gives it).
+bool ReduceFrame(const TFrameView& Frame, TReducedImage& Image, TCaptureQuality Quality,
+                 const TImageBands& Need = {});

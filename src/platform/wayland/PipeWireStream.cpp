@@ -52,6 +52,7 @@ struct TPipeWireStream::TImpl {
     // The last reduction, reused while no newer frame came.
     std::uint64_t ReducedSerial = 0;
     TCaptureQuality ReducedQuality = TCaptureQuality::cqFast;
+    TImageBands ReducedNeed;
     TReducedImage Reduced;
 
     ~TImpl()
@@ -374,12 +375,17 @@ std::int32_t TPipeWireStream::FrameHeight() const
     return FImpl->Held != nullptr ? FImpl->HeldHeight : 0;
 }
 
-bool TPipeWireStream::ReduceLatest(TReducedImage& Image, TCaptureQuality Quality)
+bool TPipeWireStream::ReduceLatest(TReducedImage& Image, TCaptureQuality Quality,
+                                   const TImageBands& Need)
 {
     TImpl& s = *FImpl;
+    const TImageBands& had = s.ReducedNeed;
+    const bool covered =
+        had.CoverAll(Image.Width, Image.Height) ||
+        (had.Top >= Need.Top && had.Bottom >= Need.Bottom && had.Sides >= Need.Sides);
     if (s.ReducedSerial != 0 && s.ReducedSerial == s.Serial && s.ReducedQuality == Quality &&
         s.Reduced.Width == Image.Width && s.Reduced.Height == Image.Height &&
-        s.Reduced.Pixels.size() == Image.Pixels.size()) {
+        s.Reduced.Pixels.size() == Image.Pixels.size() && covered) {
         Image.Pixels = s.Reduced.Pixels;
         return true;
     }
@@ -389,10 +395,11 @@ bool TPipeWireStream::ReduceLatest(TReducedImage& Image, TCaptureQuality Quality
     const std::size_t offset = d.chunk->offset % (d.maxsize == 0 ? 1 : d.maxsize);
     const TFrameView view{static_cast<const std::uint8_t*>(d.data) + offset, s.HeldWidth,
                           s.HeldHeight, s.Stride(d), s.HeldOrder};
-    if (!ReduceFrame(view, Image, Quality))
+    if (!ReduceFrame(view, Image, Quality, Need))
         return false;
     s.Reduced = Image;
     s.ReducedSerial = s.Serial;
     s.ReducedQuality = Quality;
+    s.ReducedNeed = Need;
     return true;
 }

@@ -47,9 +47,10 @@ public:
     std::int32_t FrameWidth() const;
     std::int32_t FrameHeight() const;
 
-    // Reduces the latest frame onto Image (sized already); a frame reduced before is not read
-    // again. False, Image untouched, when there is no frame yet or the sizes do not fit.
-    bool ReduceLatest(TReducedImage& Image, TCaptureQuality Quality);
+    // Reduces the bands Need names of the latest frame onto Image (sized already); a frame
+    // reduced before for bands at least as deep is not read again. False, Image untouched, when
+    // there is no frame yet or the sizes do not fit.
+    bool ReduceLatest(TReducedImage& Image, TCaptureQuality Quality, const TImageBands& Need = {});
 
 private:
     struct TImpl;

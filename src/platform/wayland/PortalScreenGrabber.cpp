@@ -190,7 +190,7 @@ TPortalScreenGrabber::~TPortalScreenGrabber()
 }
 
 bool TPortalScreenGrabber::Grab(const TMonitorRect& /*Monitor*/, TReducedImage& Image,
-                                const TImageBands& /*Need*/)
+                                const TImageBands& Need)
 {
     TImpl& s = *FImpl;
     switch (s.Now) {
@@ -215,7 +215,7 @@ bool TPortalScreenGrabber::Grab(const TMonitorRect& /*Monitor*/, TReducedImage& 
         return false;
     }
     s.Pump();
-    return s.Stream && s.Stream->ReduceLatest(Image, s.Options.Quality);
+    return s.Stream && s.Stream->ReduceLatest(Image, s.Options.Quality, Need);
 }
 
 bool TPortalScreenGrabber::Available() const

@@ -40,9 +40,9 @@ public:
     ~TPortalScreenGrabber() override;
 
     // Reduces the latest frame of the shared monitor into Image, whichever rectangle Monitor
-    // names (the portal shares one). Asks the desktop on the first call and reopens a broken
-    // stream; false while there is no frame.
-    bool Grab(const TMonitorRect& Monitor, TReducedImage& Image, const TImageBands&) override;
+    // names (the portal shares one), only the bands Need names. Asks the desktop on the first
+    // call and reopens a broken stream; false while there is no frame.
+    bool Grab(const TMonitorRect& Monitor, TReducedImage& Image, const TImageBands& Need) override;
     // False once the desktop turned out to have no screen-cast portal.
     bool Available() const override;
     // gsIdle until the first Grab, gsAsking while the picker is open, gsStarting until the first

@@ -21,6 +21,13 @@ void CheckViews(const TBgrxView& Source, const TReducedImage& Image)
         throw std::invalid_argument("screen image: target not sized");
 }
 
+void CheckPart(const TReducedImage& Image, const TMonitorRect& Part)
+{
+    if (Part.Left < 0 || Part.Top < 0 || Part.Width < 0 || Part.Height < 0 ||
+        Part.Width > Image.Width - Part.Left || Part.Height > Image.Height - Part.Top)
+        throw std::invalid_argument("screen image: part outside the target");
+}
+
 void CheckQuarter(const TBgrxView& Source, const TReducedImage& Image)
 {
     CheckViews(Source, Image);
@@ -129,16 +136,18 @@ constexpr TRowReducer FastRowReducer = &ReduceRowSse2;
 constexpr TRowReducer FastRowReducer = &ReduceRowPortable;
 #endif
 
-// Block rows of Source into Image rows FirstRow onwards; sizes already checked.
-void ReduceRows(const TBgrxView& Source, TReducedImage& Image, std::int32_t FirstRow,
+// The Width div 4 by Height div 4 blocks of Source into Image from (Left, Top) on; sizes already
+// checked.
+void ReduceRows(const TBgrxView& Source, TReducedImage& Image, std::int32_t Left, std::int32_t Top,
                 TRowReducer Reducer)
 {
     const std::int32_t blockRows = Source.Height / 4;
+    const std::int32_t blockCols = Source.Width / 4;
     for (std::int32_t y = 0; y < blockRows; ++y) {
         const std::uint8_t* top = Source.Data + static_cast<std::size_t>(y) * 4 * Source.Stride;
         const std::uint8_t* const rows[4] = {top, top + Source.Stride, top + 2 * Source.Stride,
                                              top + 3 * Source.Stride};
-        Reducer(rows, Image.Width, Image.Row(FirstRow + y));
+        Reducer(rows, blockCols, Image.Row(Top + y) + static_cast<std::size_t>(Left) * 3);
     }
 }
 
@@ -147,34 +156,41 @@ void ReduceRows(const TBgrxView& Source, TReducedImage& Image, std::int32_t Firs
 void ReduceBox4Portable(const TBgrxView& Source, TReducedImage& Image)
 {
     CheckQuarter(Source, Image);
-    ReduceRows(Source, Image, 0, &ReduceRowPortable);
+    ReduceRows(Source, Image, 0, 0, &ReduceRowPortable);
 }
 
 void ReduceBox4(const TBgrxView& Source, TReducedImage& Image)
 {
     CheckQuarter(Source, Image);
-    ReduceRows(Source, Image, 0, FastRowReducer);
+    ReduceRows(Source, Image, 0, 0, FastRowReducer);
 }
 
-void ReduceBox4Band(const TBgrxView& Source, TReducedImage& Image, std::int32_t FirstRow)
+void ReduceBox4At(const TBgrxView& Source, TReducedImage& Image, std::int32_t Left,
+                  std::int32_t Top)
 {
     CheckViews(Source, Image);
-    if (Image.Width != Source.Width / 4 || FirstRow < 0 ||
-        Source.Height / 4 > Image.Height - FirstRow)
-        throw std::invalid_argument("screen image: band does not fit the target");
-    ReduceRows(Source, Image, FirstRow, FastRowReducer);
+    if (Left < 0 || Top < 0 || Source.Width / 4 > Image.Width - Left ||
+        Source.Height / 4 > Image.Height - Top)
+        throw std::invalid_argument("screen image: blocks do not fit the target");
+    ReduceRows(Source, Image, Left, Top, FastRowReducer);
 }
 
 void StretchBox(const TBgrxView& Source, TReducedImage& Image)
 {
+    StretchBoxPart(Source, Image, TMonitorRect{0, 0, Image.Width, Image.Height});
+}
+
+void StretchBoxPart(const TBgrxView& Source, TReducedImage& Image, const TMonitorRect& Part)
+{
     CheckViews(Source, Image);
+    CheckPart(Image, Part);
     const std::int64_t sw = Source.Width;
     const std::int64_t sh = Source.Height;
-    for (std::int32_t y = 0; y < Image.Height; ++y) {
+    for (std::int32_t y = Part.Top; y < Part.Top + Part.Height; ++y) {
         const std::int64_t y0 = y * sh / Image.Height;
         const std::int64_t y1 = std::max(y0 + 1, (y + 1) * sh / Image.Height);
         std::uint8_t* dst = Image.Row(y);
-        for (std::int32_t x = 0; x < Image.Width; ++x) {
+        for (std::int32_t x = Part.Left; x < Part.Left + Part.Width; ++x) {
             const std::int64_t x0 = x * sw / Image.Width;
             const std::int64_t x1 = std::max(x0 + 1, (x + 1) * sw / Image.Width);
             std::uint64_t b = 0;
@@ -202,6 +218,42 @@ void ReduceToImage(const TBgrxView& Source, TReducedImage& Image)
         ReduceBox4(Source, Image);
     else
         StretchBox(Source, Image);
+}
+
+void ReduceToImagePart(const TBgrxView& Source, TReducedImage& Image, const TMonitorRect& Part)
+{
+    CheckViews(Source, Image);
+    CheckPart(Image, Part);
+    if (Image.Width != Source.Width / 4 || Image.Height != Source.Height / 4) {
+        StretchBoxPart(Source, Image, Part);
+        return;
+    }
+    const TBgrxView blocks{Source.Data + static_cast<std::size_t>(Part.Top) * 4 * Source.Stride +
+                               static_cast<std::size_t>(Part.Left) * 16,
+                           Part.Width * 4, Part.Height * 4, Source.Stride};
+    ReduceRows(blocks, Image, Part.Left, Part.Top, FastRowReducer);
+}
+
+std::size_t BandParts(const TImageBands& Need, std::int32_t W, std::int32_t H,
+                      std::array<TMonitorRect, MaxBandParts>& Out)
+{
+    if (Need.CoverAll(W, H)) {
+        Out[0] = TMonitorRect{0, 0, W, H};
+        return 1;
+    }
+    const std::int32_t top = std::max(Need.Top, 0);
+    const std::int32_t bottom = std::max(Need.Bottom, 0);
+    const std::int32_t sides = std::max(Need.Sides, 0);
+    const std::int32_t middle = H - top - bottom;
+    const TMonitorRect all[] = {{0, 0, W, top},
+                                {0, H - bottom, W, bottom},
+                                {0, top, sides, middle},
+                                {W - sides, top, sides, middle}};
+    std::size_t count = 0;
+    for (const TMonitorRect& r : all)
+        if (r.Width > 0 && r.Height > 0)
+            Out[count++] = r;
+    return count;
 }
 
 void CopyBgrx(const TBgrxView& Source, TReducedImage& Image)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,19 +23,37 @@ void ReduceBox4(const TBgrxView& Source, TReducedImage& Image);
 // The same as ReduceBox4 in plain C++ (64-bit lanes), the version for CPUs without SIMD.
 void ReduceBox4Portable(const TBgrxView& Source, TReducedImage& Image);
 
-// ReduceBox4 for a band of the picture: Source is 4 x Image.Width pixels wide (extra columns
-// ignored) and its Height div 4 block rows land in Image rows FirstRow onwards. Lets a grab
-// arriving in stripes be reduced while it is still in the cache. Throws std::invalid_argument
-// when the band does not fit.
-void ReduceBox4Band(const TBgrxView& Source, TReducedImage& Image, std::int32_t FirstRow);
+// ReduceBox4 for a rectangle of the picture: the (Width div 4) x (Height div 4) blocks of Source
+// land in Image with their top-left corner at (Left, Top). Lets a grab arriving in stripes be
+// reduced while it is still in the cache. Throws std::invalid_argument when they do not fit.
+void ReduceBox4At(const TBgrxView& Source, TReducedImage& Image, std::int32_t Left,
+                  std::int32_t Top);
 
 // Stretches Source onto the whole of Image by averaging, for any pair of sizes: target pixel x
 // covers source columns [x*W/w, (x+1)*W/w) (at least one), rows likewise. For monitors whose
 // size differs from the one that sized Image.
 void StretchBox(const TBgrxView& Source, TReducedImage& Image);
 
+// StretchBox for the pixels of Part (in Image coordinates) alone; the rest of Image is untouched.
+// Throws std::invalid_argument when Part is outside Image.
+void StretchBoxPart(const TBgrxView& Source, TReducedImage& Image, const TMonitorRect& Part);
+
 // ReduceBox4 when Image is a quarter of Source, StretchBox otherwise.
 void ReduceToImage(const TBgrxView& Source, TReducedImage& Image);
+
+// ReduceToImage for the pixels of Part (in Image coordinates) alone, each the same as the whole
+// reduction gives; the rest of Image is untouched. Throws std::invalid_argument when Part is
+// outside Image.
+void ReduceToImagePart(const TBgrxView& Source, TReducedImage& Image, const TMonitorRect& Part);
+
+// The most rectangles BandParts writes.
+inline constexpr std::size_t MaxBandParts = 4;
+
+// The rectangles of a W x H image that Need names: the top and bottom bands and the side strips
+// between them, or the whole image when they cover it. Returns how many it wrote (empty ones are
+// left out).
+std::size_t BandParts(const TImageBands& Need, std::int32_t W, std::int32_t H,
+                      std::array<TMonitorRect, MaxBandParts>& Out);
 
 // Copies Source pixel for pixel into Image (same size) dropping the unused byte. Throws
 // std::invalid_argument when the sizes differ.

@@ -152,30 +152,7 @@ bool FitsRequest(const TMonitorRect& M)
 constexpr std::size_t StripeBytes = 2u << 20;
 constexpr int StripeSlots = 3;
 
-// The rectangles of a W x H image that Need names: the top and bottom bands and the side strips
-// between them, or the whole image when they cover it. Returns how many it wrote (empty ones
-// are left out).
-std::size_t BandParts(const TImageBands& Need, std::int32_t W, std::int32_t H,
-                      std::array<TMonitorRect, TRenderScaler::MaxParts>& Out)
-{
-    if (Need.CoverAll(W, H)) {
-        Out[0] = TMonitorRect{0, 0, W, H};
-        return 1;
-    }
-    const std::int32_t top = std::max(Need.Top, 0);
-    const std::int32_t bottom = std::max(Need.Bottom, 0);
-    const std::int32_t sides = std::max(Need.Sides, 0);
-    const std::int32_t middle = H - top - bottom;
-    const TMonitorRect all[] = {{0, 0, W, top},
-                                {0, H - bottom, W, bottom},
-                                {0, top, sides, middle},
-                                {W - sides, top, sides, middle}};
-    std::size_t count = 0;
-    for (const TMonitorRect& r : all)
-        if (r.Width > 0 && r.Height > 0)
-            Out[count++] = r;
-    return count;
-}
+static_assert(MaxBandParts <= TRenderScaler::MaxParts, "the server scales every band at once");
 
 // Outcome of a grab scaled on the server.
 enum class TScaledGrab : std::uint8_t {
@@ -235,50 +212,108 @@ struct TX11ScreenGrabber::TImpl {
         return geo && X >= 0 && Y >= 0 && X + W <= geo->width && Y + H <= geo->height;
     }
 
-    // The quarter-size grab: W x H (multiples of 4) in stripes reduced as they arrive.
-    // Image is written only once the rectangle is known to be on the screen.
+    // The quarter-size grab of the W x H rectangle at (X, Y) (multiples of 4), only the blocks
+    // of Parts (Image coordinates): each part in stripes reduced as they arrive, StripeSlots of
+    // them in flight across the parts. Image is written only once the rectangle is known to be
+    // on the screen.
     bool GrabQuarterShm(std::int16_t X, std::int16_t Y, std::uint16_t W, std::uint16_t H,
-                        TReducedImage& Image)
+                        std::span<const TMonitorRect> Parts, TReducedImage& Image)
     {
-        const std::size_t rowBytes = static_cast<std::size_t>(W) * 4;
-        const std::uint16_t rows = static_cast<std::uint16_t>(
-            std::clamp<std::size_t>(StripeBytes / rowBytes / 4 * 4, 4, H));
-        const std::size_t slotBytes = rowBytes * rows;
+        struct TStripe {
+            std::int32_t Left; // image coordinates of its first block
+            std::int32_t Top;
+            std::int32_t Blocks; // block columns
+            std::int32_t BlockRows;
+        };
+        std::vector<TStripe> stripes;
+        std::size_t slotBytes = 0;
+        for (const TMonitorRect& p : Parts) {
+            const std::size_t rowBytes = static_cast<std::size_t>(p.Width) * 16;
+            const auto rows = static_cast<std::int32_t>(
+                std::clamp<std::size_t>(StripeBytes / rowBytes / 4, 1, p.Height));
+            slotBytes = std::max(slotBytes, rowBytes * 4 * rows);
+            for (std::int32_t r = 0; r < p.Height; r += rows)
+                stripes.push_back({p.Left, p.Top + r, p.Width, std::min(rows, p.Height - r)});
+        }
         if (!EnsureShm(slotBytes * StripeSlots))
             return false;
-        const int stripes = (H + rows - 1) / rows;
-        auto stripeRows = [&](int k) {
-            return static_cast<std::uint16_t>(std::min<int>(rows, H - k * rows));
+        const int count = static_cast<int>(stripes.size());
+        auto bytes = [&](const TStripe& s) {
+            return static_cast<std::size_t>(s.Blocks) * 16 * 4 * s.BlockRows;
         };
         auto request = [&](int k) {
-            return RequestStripe(X, static_cast<std::int16_t>(Y + k * rows), W, stripeRows(k),
+            const TStripe& s = stripes[static_cast<std::size_t>(k)];
+            return RequestStripe(static_cast<std::int16_t>(X + s.Left * 4),
+                                 static_cast<std::int16_t>(Y + s.Top * 4),
+                                 static_cast<std::uint16_t>(s.Blocks * 4),
+                                 static_cast<std::uint16_t>(s.BlockRows * 4),
                                  static_cast<std::size_t>(k % StripeSlots) * slotBytes);
         };
 
         const xcb_get_geometry_cookie_t geometry = xcb_get_geometry(Conn.get(), Root);
         xcb_shm_get_image_cookie_t inFlight[StripeSlots];
-        const int first = std::min(stripes, StripeSlots);
+        const int first = std::min(count, StripeSlots);
         for (int k = 0; k < first; ++k)
             inFlight[k] = request(k);
         int next = first;
         int taken = 0; // stripes whose reply has been taken
         bool ok = OnScreen(geometry, X, Y, W, H);
-        while (ok && taken < stripes) {
+        while (ok && taken < count) {
             const int k = taken++;
             const int slot = k % StripeSlots;
-            ok = StripeArrived(inFlight[slot], rowBytes * stripeRows(k));
+            const TStripe& s = stripes[static_cast<std::size_t>(k)];
+            ok = StripeArrived(inFlight[slot], bytes(s));
             if (!ok)
                 break;
-            const TBgrxView band{Shm.Data() + static_cast<std::size_t>(slot) * slotBytes, W,
-                                 stripeRows(k), rowBytes};
-            ReduceBox4Band(band, Image, k * (rows / 4));
-            if (next < stripes)
+            const TBgrxView band{Shm.Data() + static_cast<std::size_t>(slot) * slotBytes,
+                                 s.Blocks * 4, s.BlockRows * 4,
+                                 static_cast<std::size_t>(s.Blocks) * 16};
+            ReduceBox4At(band, Image, s.Left, s.Top);
+            if (next < count)
                 inFlight[slot] = request(next++);
         }
         // Replies still owed when the grab stopped early.
         for (int k = taken; k < next; ++k)
             xcb_discard_reply(Conn.get(), inFlight[k % StripeSlots].sequence);
         return ok;
+    }
+
+    // The quarter-size grab without shared memory: each of Parts (Image coordinates) in one
+    // GetImage, all requested before the first reply is read. Image is written only once every
+    // part has arrived.
+    bool GrabQuarterPlain(std::int16_t X, std::int16_t Y, std::span<const TMonitorRect> Parts,
+                          TReducedImage& Image)
+    {
+        xcb_connection_t* c = Conn.get();
+        std::array<xcb_get_image_cookie_t, MaxBandParts> cookies{};
+        for (std::size_t i = 0; i < Parts.size(); ++i) {
+            const TMonitorRect& p = Parts[i];
+            cookies[i] = xcb_get_image(
+                c, XCB_IMAGE_FORMAT_Z_PIXMAP, Root, static_cast<std::int16_t>(X + p.Left * 4),
+                static_cast<std::int16_t>(Y + p.Top * 4), static_cast<std::uint16_t>(p.Width * 4),
+                static_cast<std::uint16_t>(p.Height * 4), ~0u);
+        }
+        std::array<TReply<xcb_get_image_reply_t>, MaxBandParts> replies;
+        bool ok = true;
+        for (std::size_t i = 0; i < Parts.size(); ++i) {
+            xcb_generic_error_t* rawErr = nullptr;
+            replies[i].reset(xcb_get_image_reply(c, cookies[i], &rawErr));
+            TReply<xcb_generic_error_t> err(rawErr);
+            const std::size_t need =
+                static_cast<std::size_t>(Parts[i].Width) * 16 * Parts[i].Height * 4;
+            const int length =
+                replies[i] && !err ? xcb_get_image_data_length(replies[i].get()) : -1;
+            ok = ok && length >= 0 && static_cast<std::size_t>(length) >= need;
+        }
+        if (!ok)
+            return false;
+        for (std::size_t i = 0; i < Parts.size(); ++i) {
+            const TMonitorRect& p = Parts[i];
+            ReduceBox4At(TBgrxView{xcb_get_image_data(replies[i].get()), p.Width * 4, p.Height * 4,
+                                   static_cast<std::size_t>(p.Width) * 16},
+                         Image, p.Left, p.Top);
+        }
+        return true;
     }
 
     // Scales Monitor onto the parts of Image that Need names on the server (Exact: two box
@@ -290,7 +325,7 @@ struct TX11ScreenGrabber::TImpl {
         xcb_connection_t* c = Conn.get();
         const auto w = static_cast<std::uint16_t>(Image.Width);
         const auto h = static_cast<std::uint16_t>(Image.Height);
-        std::array<TMonitorRect, TRenderScaler::MaxParts> parts;
+        std::array<TMonitorRect, MaxBandParts> parts;
         const std::size_t count = BandParts(Need, w, h, parts);
         const std::span<const TMonitorRect> wanted(parts.data(), count);
         const xcb_get_geometry_cookie_t geometry = xcb_get_geometry(c, Root);
@@ -430,7 +465,7 @@ const char* DescribeCaptureWay(TX11CaptureWay Way)
         return "screen capture: scaled to a quarter on the X server (RENDER, exact 4x4 box in "
                "two passes)";
     case TX11CaptureWay::cwCpuBox:
-        return "screen capture: whole screen fetched, 4x4 box on the CPU (RENDER not used)";
+        return "screen capture: fetched unscaled, 4x4 box on the CPU (RENDER not used)";
     }
     return "screen capture: unknown way";
 }
@@ -471,8 +506,13 @@ bool TX11ScreenGrabber::Grab(const TMonitorRect& Monitor, TReducedImage& Image,
     const auto x = static_cast<std::int16_t>(Monitor.Left);
     const auto y = static_cast<std::int16_t>(Monitor.Top);
 
+    // A quarter-size image takes only the blocks of the bands.
+    std::array<TMonitorRect, MaxBandParts> parts;
+    const std::span<const TMonitorRect> wanted(
+        parts.data(), quarter ? BandParts(Need, Image.Width, Image.Height, parts) : 0);
+
     if (FImpl->UseShm) {
-        if (quarter && FImpl->GrabQuarterShm(x, y, w, h, Image))
+        if (quarter && FImpl->GrabQuarterShm(x, y, w, h, wanted, Image))
             return true;
         if (!quarter) {
             if (const std::uint8_t* data = FImpl->GrabWholeShm(x, y, w, h)) {
@@ -484,6 +524,8 @@ bool TX11ScreenGrabber::Grab(const TMonitorRect& Monitor, TReducedImage& Image,
             return false; // the server refused the rectangle, or the connection is gone
     }
 
+    if (quarter)
+        return FImpl->GrabQuarterPlain(x, y, wanted, Image);
     xcb_connection_t* c = FImpl->Conn.get();
     xcb_generic_error_t* rawErr = nullptr;
     TReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(

@@ -12,7 +12,7 @@
 enum class TX11CaptureWay : std::uint8_t {
     cwServerFast = 0,  // scaled on the X server, one bilinear pass; only the small image moves
     cwServerExact = 1, // scaled on the X server, two exact 2x2 box passes
-    cwCpuBox = 2,      // the whole rectangle fetched, then the exact 4x4 box on the CPU
+    cwCpuBox = 2,      // the rectangle (or its bands) fetched, then the exact 4x4 box on the CPU
 };
 
 // Choices made when the grabber opens.
@@ -23,10 +23,9 @@ struct TX11GrabberOptions {
 
 // Screen grab from an X server over one xcb connection kept open for the grabber's life.
 // When the server has RENDER, the monitor is scaled down on the server and only the small
-// image is fetched; otherwise (or when forced) the whole monitor is fetched and reduced on
-// the CPU. Fetches go through MIT-SHM when the server offers it (a local server), else
-// through a plain GetImage. Needs a TrueColor root of 24 bits in 32-bit pixels. Move-only;
-// UI thread only.
+// image is fetched; otherwise (or when forced) the monitor is fetched and reduced on the CPU.
+// Fetches go through MIT-SHM when the server offers it (a local server), else through a plain
+// GetImage. Needs a TrueColor root of 24 bits in 32-bit pixels. Move-only; UI thread only.
 class TX11ScreenGrabber final : public IScreenGrabber {
 public:
     // Connects to DisplayName (empty: $DISPLAY); nullptr when no X display is reachable there.
@@ -41,8 +40,8 @@ public:
 
     // Grabs the Monitor rectangle of the root window and reduces it into Image (a quarter of
     // the monitor, or stretched when Image has another size; the exact way stretches those on
-    // the CPU). Scaled on the server, only the parts Need names are scaled and fetched; the CPU
-    // way fills the whole image. False, Image untouched, when
+    // the CPU). Only the parts Need names are scaled and fetched, or fetched and reduced on the
+    // CPU for a quarter-size image; a stretched image is filled whole. False, Image untouched, when
     // the rectangle lies outside the screen, Image is empty or not sized to its Width and
     // Height, or the connection is gone (only a screen resized during the grab can leave
     // Image half written).

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -83,6 +85,35 @@ TEST(FrameReduction, OtherSizesAreStretched)
         ASSERT_TRUE(ReduceFrame(frame.View, larger, quality));
         EXPECT_EQ(larger.Row(6)[0], 30);
         EXPECT_EQ(larger.Row(6)[23 * 3], 90);
+    }
+}
+
+// Bands alone: each band pixel is what the whole reduction gives, every other pixel keeps what
+// the image held; in both qualities and pixel orders, at a quarter and at another size.
+TEST(FrameReduction, BandsAloneMatchTheWholeReduction)
+{
+    const TImageBands bands{2, 1, 1};
+    for (const auto order : {TPixelOrder::poBgrx, TPixelOrder::poRgbx}) {
+        const auto frame = MakeFrame(40, 28, 8, order, [](int x, int y, int c) {
+            return static_cast<std::uint8_t>(x * 7 + y * y * 13 + c * 50);
+        });
+        for (const auto quality : {TCaptureQuality::cqFast, TCaptureQuality::cqExact})
+            for (const auto& [w, h] : {std::pair{10, 7}, std::pair{7, 5}}) {
+                TReducedImage whole = Sized(w, h);
+                ASSERT_TRUE(ReduceFrame(frame.View, whole, quality));
+                TReducedImage part = Sized(w, h);
+                std::fill(part.Pixels.begin(), part.Pixels.end(), std::uint8_t{0x5A});
+                ASSERT_TRUE(ReduceFrame(frame.View, part, quality, bands));
+                int wrong = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w * 3; ++x) {
+                        const bool inBands = y < bands.Top || y >= h - bands.Bottom ||
+                                             x / 3 < bands.Sides || x / 3 >= w - bands.Sides;
+                        wrong += part.Row(y)[x] != (inBands ? whole.Row(y)[x] : 0x5A);
+                    }
+                EXPECT_EQ(wrong, 0) << w << "x" << h << " quality " << static_cast<int>(quality)
+                                    << " order " << static_cast<int>(order);
+            }
     }
 }
 

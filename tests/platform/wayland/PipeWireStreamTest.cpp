@@ -129,9 +129,14 @@ TEST_F(PipeWireStreamTest, KeepsTheLatestFrameWhileTheScreenIsStill)
             Quadrants(32, 32, {level, 0, 0}, {0, level, 0}, {0, 0, level}, {level, level, 0}));
         ASSERT_TRUE(FrameAfter(*stream, screen, before));
     }
+    // The edges reduced first do not stand in for the whole picture of the same frame.
+    TReducedImage edges = Sized(8, 8);
+    ASSERT_TRUE(stream->ReduceLatest(edges, TCaptureQuality::cqExact, TImageBands{1, 1, 1}));
+    EXPECT_EQ(At(edges, 3, 3), (TRgb{0, 0, 0}));
     TReducedImage image = Sized(8, 8);
     ASSERT_TRUE(stream->ReduceLatest(image, TCaptureQuality::cqExact));
     EXPECT_EQ(At(image, 7, 0), (TRgb{0, 180, 0}));
+    EXPECT_EQ(At(image, 3, 3), (TRgb{180, 0, 0}));
 
     // No frame for a while: later ticks still read the last picture.
     const std::uint64_t serial = stream->FrameSerial();

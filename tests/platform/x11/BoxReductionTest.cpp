@@ -87,26 +87,28 @@ TEST(BoxReduction, QuarterMatchesNaiveAverageInBothVersions)
     }
 }
 
-TEST(BoxReduction, BandsLandOnTheirRows)
+TEST(BoxReduction, BandsLandOnTheirRowsAndColumns)
 {
-    // A picture reduced in bands of 8, 4 and 12 rows (the last band has 2 spare rows).
+    // A picture reduced in bands of 8, 4 and 12 rows (the last band has 2 spare rows), the first
+    // band in two pieces 3 and 4 blocks wide.
     const TBgrxPicture pic(28, 26, 4, 5);
     TReducedImage img = MakeImage(7, 6);
-    const int bandRows[] = {8, 4, 14};
-    int y = 0;
-    for (int rows : bandRows) {
-        const TBgrxView band{pic.Bytes.data() + static_cast<std::size_t>(y) * pic.Stride, pic.Width,
-                             rows, pic.Stride};
-        ReduceBox4Band(band, img, y / 4);
-        y += rows;
+    const struct {
+        int X, Y, W, H;
+    } pieces[] = {{0, 0, 12, 8}, {12, 0, 16, 8}, {0, 8, 28, 4}, {0, 12, 28, 14}};
+    for (const auto& p : pieces) {
+        const TBgrxView band{pic.Bytes.data() + static_cast<std::size_t>(p.Y) * pic.Stride +
+                                 static_cast<std::size_t>(p.X) * 4,
+                             p.W, p.H, pic.Stride};
+        ReduceBox4At(band, img, p.X / 4, p.Y / 4);
     }
     EXPECT_EQ(img.Pixels, NaiveQuarter(pic).Pixels);
 
     const TBgrxView tooTall{pic.Bytes.data(), pic.Width, 8, pic.Stride};
-    EXPECT_THROW(ReduceBox4Band(tooTall, img, 5), std::invalid_argument);
-    EXPECT_THROW(ReduceBox4Band(tooTall, img, -1), std::invalid_argument);
-    const TBgrxView tooNarrow{pic.Bytes.data(), 24, 8, pic.Stride};
-    EXPECT_THROW(ReduceBox4Band(tooNarrow, img, 0), std::invalid_argument);
+    EXPECT_THROW(ReduceBox4At(tooTall, img, 0, 5), std::invalid_argument);
+    EXPECT_THROW(ReduceBox4At(tooTall, img, 0, -1), std::invalid_argument);
+    EXPECT_THROW(ReduceBox4At(tooTall, img, 1, 0), std::invalid_argument);
+    EXPECT_THROW(ReduceBox4At(tooTall, img, -1, 0), std::invalid_argument);
 }
 
 TEST(BoxReduction, ExtremeValuesDoNotOverflowLanes)

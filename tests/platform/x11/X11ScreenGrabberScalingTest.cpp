@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -173,24 +174,39 @@ TEST(ServerScaling, ExactWayIsTheBoxAndFastWayIsCloseOnNaturalPictures)
     EXPECT_LE(CompareImages(image, box).Mean, 2.0);
 }
 
-// A grab of the bands alone scales and fetches only them, in both ways: they match a whole grab
-// pixel for pixel, and every other pixel keeps what the image held.
+// A grab of the bands alone scales, or fetches and reduces, only them in every way: they match a
+// whole grab pixel for pixel, and every other pixel keeps what the image held. The monitor is
+// off the root's origin so the bands' screen offsets count.
 TEST(ServerScaling, BandGrabsFillOnlyTheBands)
 {
     constexpr std::int32_t W = 1280;
     constexpr std::int32_t H = 720;
     TXvfbServer xvfb = TXvfbServer::Start(W, H);
-    TX11Painter(xvfb.Display()).Put(0, 0, W, H, NaturalPicture(W, H, 5));
-    const TMonitorRect monitor{0, 0, W, H};
+    TXvfbServer noShm = TXvfbServer::Start(W, H, {"-extension", "MIT-SHM"});
+    const std::vector<std::uint8_t> picture = NaturalPicture(W, H, 5);
+    for (const TXvfbServer* server : {&xvfb, &noShm})
+        TX11Painter(server->Display()).Put(0, 0, W, H, picture);
+    const TMonitorRect monitor{8, 4, W - 8, H - 4};
     const TImageBands bands{9, 13, 3};
-    for (const TX11GrabberOptions& options : {Fast, Exact}) {
-        auto grabber = TX11ScreenGrabber::Open(xvfb.Display(), options);
+    const struct {
+        const TXvfbServer& Server;
+        TX11GrabberOptions Options;
+    } cases[] = {{xvfb, Fast}, {xvfb, Exact}, {xvfb, Cpu}, {noShm, Cpu}};
+    for (const auto& k : cases) {
+        auto grabber = TX11ScreenGrabber::Open(k.Server.Display(), k.Options);
         ASSERT_TRUE(grabber);
-        TReducedImage whole = SizedImage(W / 4, H / 4);
-        ASSERT_TRUE(grabber->Grab(monitor, whole, TImageBands{}));
-        TReducedImage part = SizedImage(W / 4, H / 4);
+        const std::string way = std::string(DescribeCaptureWay(grabber->Way())) +
+                                (grabber->UsesSharedMemory() ? " (MIT-SHM)" : " (GetImage)");
+        TReducedImage whole = SizedImage(monitor.Width / 4, monitor.Height / 4);
+        ASSERT_TRUE(grabber->Grab(monitor, whole, TImageBands{})) << way;
+        if (grabber->Way() == TX11CaptureWay::cwCpuBox) {
+            const TReducedImage box =
+                BoxOf(picture, W, monitor.Left, monitor.Top, monitor.Width, monitor.Height);
+            ASSERT_EQ(whole.Pixels, box.Pixels) << way;
+        }
+        TReducedImage part = SizedImage(monitor.Width / 4, monitor.Height / 4);
         std::fill(part.Pixels.begin(), part.Pixels.end(), std::uint8_t{0x5A});
-        ASSERT_TRUE(grabber->Grab(monitor, part, bands));
+        ASSERT_TRUE(grabber->Grab(monitor, part, bands)) << way;
         int wrong = 0;
         for (std::int32_t y = 0; y < part.Height; ++y)
             for (std::int32_t x = 0; x < part.Width; ++x) {
@@ -201,7 +217,7 @@ TEST(ServerScaling, BandGrabsFillOnlyTheBands)
                     wrong += got != (inBands ? whole.Row(y)[x * 3 + c] : std::uint8_t{0x5A});
                 }
             }
-        EXPECT_EQ(wrong, 0) << DescribeCaptureWay(grabber->Way());
+        EXPECT_EQ(wrong, 0) << way;
     }
 }
 
