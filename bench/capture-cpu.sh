@@ -5,7 +5,9 @@
 # edge bands are fetched and reduced on the CPU), at 1920x1080 and 3840x2160, with a busy picture
 # and with a film between black bars behind the window. Rounds interleave every size, way and
 # scene (the order rotating); each measurement runs BENCH_SECONDS (30) on a fresh private Xvfb.
-# BENCH_SIZES, BENCH_WAYS and BENCH_SCENES (space-separated) narrow the runs.
+# The way "tray" is the fast way with the window hidden in the tray (--silent), as the program
+# runs when it starts with the session. BENCH_SIZES, BENCH_WAYS and BENCH_SCENES
+# (space-separated) narrow the runs.
 # The reference is the CPU (this program + server) of one raw full-screen MIT-SHM grab, measured
 # by bench_capture --raw-cpu just before: back to back (caches warm), and 150 ms apart as the
 # program grabs (caches as cold as the program's).
@@ -52,6 +54,8 @@ measure() { # size way scene
   [ "$scene" = film ] && film=(--film)
   [ "$way" = exact ] && quality=exact
   [ "$way" = cpu ] && extension=(-extension RENDER)
+  local args=()
+  [ "$way" = tray ] && args=(--silent) # fast, started as the session starts it: in the tray
   private_xvfb "$size" 140 "${extension[@]}"
   local xpid=$private_xvfb_pid
   # The scene behind the program's window: a busy picture, or a film between black bars.
@@ -71,7 +75,7 @@ SectionIndex=1
 SyncMode=1
 CaptureQuality=$quality
 INI
-  DISPLAY="$private_xvfb_display" APPDATA="$dir/appdata" XDG_RUNTIME_DIR="$dir/runtime" "$app" >"$dir/app.log" 2>&1 &
+  DISPLAY="$private_xvfb_display" APPDATA="$dir/appdata" XDG_RUNTIME_DIR="$dir/runtime" "$app" "${args[@]}" >"$dir/app.log" 2>&1 &
   local pid=$!
   pids+=("$pid")
   sleep 3 # start-up and the first slide
@@ -96,7 +100,7 @@ INI
 
 echo "capture-cpu: ${seconds} s per measurement, ${rounds} rounds"
 read -ra sizes <<<"${BENCH_SIZES:-1920x1080 3840x2160}"
-read -ra ways <<<"${BENCH_WAYS:-fast exact cpu}"
+read -ra ways <<<"${BENCH_WAYS:-fast exact cpu tray}"
 read -ra scenes <<<"${BENCH_SCENES:-picture film}"
 runs=()
 for s in "${sizes[@]}"; do
