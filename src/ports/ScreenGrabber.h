@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -46,6 +49,34 @@ struct TImageBands {
 
     friend bool operator==(const TImageBands&, const TImageBands&) = default;
 };
+
+// The most rectangles BandParts writes.
+inline constexpr std::size_t MaxBandParts = 4;
+
+// The rectangles of a W x H image that Need names: the top and bottom bands and the side strips
+// between them, or the whole image when they cover it. Returns how many it wrote (empty ones are
+// left out).
+inline std::size_t BandParts(const TImageBands& Need, std::int32_t W, std::int32_t H,
+                             std::array<TMonitorRect, MaxBandParts>& Out)
+{
+    if (Need.CoverAll(W, H)) {
+        Out[0] = TMonitorRect{0, 0, W, H};
+        return 1;
+    }
+    const std::int32_t top = std::max(Need.Top, 0);
+    const std::int32_t bottom = std::max(Need.Bottom, 0);
+    const std::int32_t sides = std::max(Need.Sides, 0);
+    const std::int32_t middle = H - top - bottom;
+    const TMonitorRect all[] = {{0, 0, W, top},
+                                {0, H - bottom, W, bottom},
+                                {0, top, sides, middle},
+                                {W - sides, top, sides, middle}};
+    std::size_t count = 0;
+    for (const TMonitorRect& r : all)
+        if (r.Width > 0 && r.Height > 0)
+            Out[count++] = r;
+    return count;
+}
 
 // Where a grabber stands, for the window to say what is happening. Backends that grab on
 // demand are always gsReady (or gsUnavailable); those that must ask the desktop pass through

@@ -234,28 +234,6 @@ void ReduceToImagePart(const TBgrxView& Source, TReducedImage& Image, const TMon
     ReduceRows(blocks, Image, Part.Left, Part.Top, FastRowReducer);
 }
 
-std::size_t BandParts(const TImageBands& Need, std::int32_t W, std::int32_t H,
-                      std::array<TMonitorRect, MaxBandParts>& Out)
-{
-    if (Need.CoverAll(W, H)) {
-        Out[0] = TMonitorRect{0, 0, W, H};
-        return 1;
-    }
-    const std::int32_t top = std::max(Need.Top, 0);
-    const std::int32_t bottom = std::max(Need.Bottom, 0);
-    const std::int32_t sides = std::max(Need.Sides, 0);
-    const std::int32_t middle = H - top - bottom;
-    const TMonitorRect all[] = {{0, 0, W, top},
-                                {0, H - bottom, W, bottom},
-                                {0, top, sides, middle},
-                                {W - sides, top, sides, middle}};
-    std::size_t count = 0;
-    for (const TMonitorRect& r : all)
-        if (r.Width > 0 && r.Height > 0)
-            Out[count++] = r;
-    return count;
-}
-
 void CopyBgrx(const TBgrxView& Source, TReducedImage& Image)
 {
     CheckViews(Source, Image);

@@ -46,15 +46,6 @@ void ReduceToImage(const TBgrxView& Source, TReducedImage& Image);
 // outside Image.
 void ReduceToImagePart(const TBgrxView& Source, TReducedImage& Image, const TMonitorRect& Part);
 
-// The most rectangles BandParts writes.
-inline constexpr std::size_t MaxBandParts = 4;
-
-// The rectangles of a W x H image that Need names: the top and bottom bands and the side strips
-// between them, or the whole image when they cover it. Returns how many it wrote (empty ones are
-// left out).
-std::size_t BandParts(const TImageBands& Need, std::int32_t W, std::int32_t H,
-                      std::array<TMonitorRect, MaxBandParts>& Out);
-
 // Copies Source pixel for pixel into Image (same size) dropping the unused byte. Throws
 // std::invalid_argument when the sizes differ.
 void CopyBgrx(const TBgrxView& Source, TReducedImage& Image);

@@ -176,7 +176,7 @@ std::unique_ptr<TRenderScaler> TRenderScaler::Create(xcb_connection_t* Conn, xcb
 bool TRenderScaler::Queue(const TMonitorRect& Source, std::int32_t Width, std::int32_t Height,
                           bool Exact, std::span<const TMonitorRect> Parts, TQueued& Out)
 {
-    if (Parts.size() > MaxParts)
+    if (Parts.size() > MaxBandParts)
         throw std::invalid_argument("render scaler: too many parts");
     TImpl& s = *FImpl;
     if (!s.EnsureTargets(Width, Height, Exact))

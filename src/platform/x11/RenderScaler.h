@@ -17,13 +17,10 @@
 // Owns its pictures and pixmaps; the connection must outlive it. UI thread only.
 class TRenderScaler {
 public:
-    // The most parts of the target one call scales.
-    static constexpr std::size_t MaxParts = 4;
-
     // Where the result will be once the server has run the queued requests.
     struct TQueued {
-        xcb_pixmap_t Target = 0;                              // the Width x Height pixmap to read
-        std::array<xcb_void_cookie_t, 2 * MaxParts> Passes{}; // the checked composite requests
+        xcb_pixmap_t Target = 0; // the Width x Height pixmap to read
+        std::array<xcb_void_cookie_t, 2 * MaxBandParts> Passes{}; // the checked composite requests
         std::size_t PassCount = 0;
     };
 
@@ -35,7 +32,7 @@ public:
     TRenderScaler(const TRenderScaler&) = delete;
     TRenderScaler& operator=(const TRenderScaler&) = delete;
 
-    // Queues the scaling of Source (root coordinates) onto Parts (at most MaxParts rectangles)
+    // Queues the scaling of Source (root coordinates) onto Parts (at most MaxBandParts rectangles)
     // of a Width x Height target, exact or fast; the rest of the target keeps older pixels.
     // Exact needs Source to be exactly 4 Width x 4 Height. False when a target pixmap could
     // not be made (the scaler is then of no further use).

@@ -152,8 +152,6 @@ bool FitsRequest(const TMonitorRect& M)
 constexpr std::size_t StripeBytes = 2u << 20;
 constexpr int StripeSlots = 3;
 
-static_assert(MaxBandParts <= TRenderScaler::MaxParts, "the server scales every band at once");
-
 // Outcome of a grab scaled on the server.
 enum class TScaledGrab : std::uint8_t {
     sgDone = 0,      // Image holds the new picture
@@ -170,6 +168,15 @@ struct TX11ScreenGrabber::TImpl {
     bool FormatOk = false;
     bool UseShm = false;
     bool HasMonitors = false;
+
+    // A stripe of the CPU way's quarter-size grab, in blocks of the image.
+    struct TStripe {
+        std::int32_t Left; // image coordinates of its first block
+        std::int32_t Top;
+        std::int32_t Blocks; // block columns
+        std::int32_t BlockRows;
+    };
+    std::vector<TStripe> Stripes;
 
     bool Alive() const { return Conn && !xcb_connection_has_error(Conn.get()); }
 
@@ -204,6 +211,18 @@ struct TX11ScreenGrabber::TImpl {
         return reply && !err && reply->size >= Bytes;
     }
 
+    // Waits for a plain GetImage; its reply when it holds at least Bytes of pixels, else null.
+    TReply<xcb_get_image_reply_t> ImageArrived(xcb_get_image_cookie_t Cookie, std::size_t Bytes)
+    {
+        xcb_generic_error_t* rawErr = nullptr;
+        TReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(Conn.get(), Cookie, &rawErr));
+        TReply<xcb_generic_error_t> err(rawErr);
+        const int length = reply && !err ? xcb_get_image_data_length(reply.get()) : -1;
+        if (length < 0 || static_cast<std::size_t>(length) < Bytes)
+            return {};
+        return reply;
+    }
+
     // True when the rectangle lies within the root window now.
     bool OnScreen(xcb_get_geometry_cookie_t Cookie, std::int32_t X, std::int32_t Y, std::int32_t W,
                   std::int32_t H)
@@ -219,13 +238,8 @@ struct TX11ScreenGrabber::TImpl {
     bool GrabQuarterShm(std::int16_t X, std::int16_t Y, std::uint16_t W, std::uint16_t H,
                         std::span<const TMonitorRect> Parts, TReducedImage& Image)
     {
-        struct TStripe {
-            std::int32_t Left; // image coordinates of its first block
-            std::int32_t Top;
-            std::int32_t Blocks; // block columns
-            std::int32_t BlockRows;
-        };
-        std::vector<TStripe> stripes;
+        std::vector<TStripe>& stripes = Stripes; // kept from grab to grab: no allocation a frame
+        stripes.clear();
         std::size_t slotBytes = 0;
         for (const TMonitorRect& p : Parts) {
             const std::size_t rowBytes = static_cast<std::size_t>(p.Width) * 16;
@@ -296,14 +310,9 @@ struct TX11ScreenGrabber::TImpl {
         std::array<TReply<xcb_get_image_reply_t>, MaxBandParts> replies;
         bool ok = true;
         for (std::size_t i = 0; i < Parts.size(); ++i) {
-            xcb_generic_error_t* rawErr = nullptr;
-            replies[i].reset(xcb_get_image_reply(c, cookies[i], &rawErr));
-            TReply<xcb_generic_error_t> err(rawErr);
-            const std::size_t need =
-                static_cast<std::size_t>(Parts[i].Width) * 16 * Parts[i].Height * 4;
-            const int length =
-                replies[i] && !err ? xcb_get_image_data_length(replies[i].get()) : -1;
-            ok = ok && length >= 0 && static_cast<std::size_t>(length) >= need;
+            replies[i] = ImageArrived(cookies[i], static_cast<std::size_t>(Parts[i].Width) * 16 *
+                                                      Parts[i].Height * 4);
+            ok = ok && replies[i];
         }
         if (!ok)
             return false;
@@ -336,9 +345,9 @@ struct TX11ScreenGrabber::TImpl {
         }
         // Every part's pixels, one after the other in the segment or in their own replies.
         const bool shm = UseShm && EnsureShm(static_cast<std::size_t>(w) * h * 4);
-        std::array<xcb_shm_get_image_cookie_t, TRenderScaler::MaxParts> shmCookies{};
-        std::array<xcb_get_image_cookie_t, TRenderScaler::MaxParts> plainCookies{};
-        std::array<std::size_t, TRenderScaler::MaxParts> offsets{};
+        std::array<xcb_shm_get_image_cookie_t, MaxBandParts> shmCookies{};
+        std::array<xcb_get_image_cookie_t, MaxBandParts> plainCookies{};
+        std::array<std::size_t, MaxBandParts> offsets{};
         std::size_t offset = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const TMonitorRect& p = parts[i];
@@ -357,8 +366,8 @@ struct TX11ScreenGrabber::TImpl {
 
         const bool onScreen =
             OnScreen(geometry, Monitor.Left, Monitor.Top, Monitor.Width, Monitor.Height);
-        std::array<const std::uint8_t*, TRenderScaler::MaxParts> data{};
-        std::array<TReply<xcb_get_image_reply_t>, TRenderScaler::MaxParts> plain;
+        std::array<const std::uint8_t*, MaxBandParts> data{};
+        std::array<TReply<xcb_get_image_reply_t>, MaxBandParts> plain;
         bool delivered = true;
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t bytes =
@@ -366,14 +375,8 @@ struct TX11ScreenGrabber::TImpl {
             if (shm) {
                 if (StripeArrived(shmCookies[i], bytes))
                     data[i] = Shm.Data() + offsets[i];
-            } else {
-                xcb_generic_error_t* rawErr = nullptr;
-                plain[i].reset(xcb_get_image_reply(c, plainCookies[i], &rawErr));
-                TReply<xcb_generic_error_t> err(rawErr);
-                const int length =
-                    plain[i] && !err ? xcb_get_image_data_length(plain[i].get()) : -1;
-                if (length >= 0 && static_cast<std::size_t>(length) >= bytes)
-                    data[i] = xcb_get_image_data(plain[i].get());
+            } else if ((plain[i] = ImageArrived(plainCookies[i], bytes))) {
+                data[i] = xcb_get_image_data(plain[i].get());
             }
             delivered = delivered && data[i] != nullptr;
         }
@@ -527,15 +530,10 @@ bool TX11ScreenGrabber::Grab(const TMonitorRect& Monitor, TReducedImage& Image,
     if (quarter)
         return FImpl->GrabQuarterPlain(x, y, wanted, Image);
     xcb_connection_t* c = FImpl->Conn.get();
-    xcb_generic_error_t* rawErr = nullptr;
-    TReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, FImpl->Root, x, y, w, h, ~0u), &rawErr));
-    TReply<xcb_generic_error_t> err(rawErr);
-    if (!reply || err)
-        return false;
     const std::size_t stride = static_cast<std::size_t>(w) * 4;
-    const int length = xcb_get_image_data_length(reply.get());
-    if (length < 0 || static_cast<std::size_t>(length) < stride * h)
+    const TReply<xcb_get_image_reply_t> reply = FImpl->ImageArrived(
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, FImpl->Root, x, y, w, h, ~0u), stride * h);
+    if (!reply)
         return false;
     ReduceToImage(TBgrxView{xcb_get_image_data(reply.get()), w, h, stride}, Image);
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -20,16 +21,13 @@ public:
         Needs.push_back(Need);
         if (!Succeed)
             return false;
-        const bool all = Need.CoverAll(Image.Width, Image.Height);
-        const auto wanted = [&](std::int32_t x, std::int32_t y) {
-            return all || y < Need.Top || y >= Image.Height - Need.Bottom || x < Need.Sides ||
-                   x >= Image.Width - Need.Sides;
-        };
-        if (Pixel)
-            for (std::int32_t y = 0; y < Image.Height; ++y)
-                for (std::int32_t x = 0; x < Image.Width; ++x) {
-                    if (!wanted(x, y))
-                        continue;
+        if (!Pixel)
+            return true;
+        std::array<TMonitorRect, MaxBandParts> parts;
+        const std::size_t count = BandParts(Need, Image.Width, Image.Height, parts);
+        for (std::size_t i = 0; i < count; ++i)
+            for (std::int32_t y = parts[i].Top; y < parts[i].Top + parts[i].Height; ++y)
+                for (std::int32_t x = parts[i].Left; x < parts[i].Left + parts[i].Width; ++x) {
                     const TColor c = Pixel(x, y);
                     std::uint8_t* p = Image.Row(y) + static_cast<std::size_t>(x) * 3;
                     p[0] = GetBValue(c);
